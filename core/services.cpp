@@ -1,0 +1,89 @@
+#include "core/services.h"
+
+#include "core/errcodes.h"
+
+// Constructed in this order at start-up, destroyed in reverse order at exit (the
+// timer list first); destroying a list destroys none of its members.
+PointerList serviceRegistry;
+PointerList timerList;
+
+namespace {
+uint16_t idCounter = 0;
+} // namespace
+
+Service::Service(int16_t initiallyActive) : active(initiallyActive), id(int16_t(++idCounter))
+{
+    serviceRegistry.insert(this, -1);
+}
+
+Service::~Service()
+{
+    serviceRegistry.remove(this);
+    id = int16_t(-id);
+}
+
+Timer::Timer(int16_t seconds) : countdown(seconds)
+{
+    timerList.insert(this, -1);
+}
+
+Timer::~Timer()
+{
+    timerList.remove(this);
+}
+
+TimedService::TimedService(int16_t serviceHandle, int16_t seconds)
+    : Service(0), Timer(seconds), handle(serviceHandle)
+{
+}
+
+void TimedService::release()
+{
+    complete(err::Cancelled, 0);
+}
+
+void TimedService::expired()
+{
+    complete(err::Timeout, 0);
+}
+
+void tick()
+{
+    // An expiry may destroy its own object and others; the cursor keeps the walk
+    // correct, since we never hold on to an element after its expired() runs.
+    ListCursor cursor(timerList);
+    while (void* element = cursor.next()) {
+        Timer* timer = static_cast<Timer*>(element);
+        if (timer->countdown <= 0) {
+            continue;
+        }
+        if (--timer->countdown == 0) {
+            timer->expired();
+        }
+    }
+}
+
+void dispatch(PointerList& registry, uint16_t handle, int16_t error, uint16_t value)
+{
+    ListCursor cursor(registry);
+    while (void* element = cursor.next()) {
+        TimedService* service = static_cast<TimedService*>(element);
+        if (service->active == 0 || uint16_t(service->handle) != handle) {
+            continue;
+        }
+        service->complete(error, value);
+        return;
+    }
+}
+
+void closeAll()
+{
+    // A release may destroy its object (and others); the cursor survives that.
+    ListCursor cursor(serviceRegistry);
+    while (void* element = cursor.next()) {
+        Service* service = static_cast<Service*>(element);
+        if (service->active != 0) {
+            service->release();
+        }
+    }
+}

@@ -1,0 +1,36 @@
+#include "core/sinks.h"
+
+namespace {
+OutputSinks* current = nullptr;
+} // namespace
+
+void installSinks(OutputSinks* sinks)
+{
+    current = sinks;
+}
+
+OutputSinks* installedSinks()
+{
+    return current;
+}
+
+void traceLine(const char* text)
+{
+    if (current != nullptr) {
+        current->traceLine(text);
+    }
+}
+
+void transcriptLine(const char* text)
+{
+    if (current != nullptr) {
+        current->transcriptLine(text);
+    }
+}
+
+void offerNameServer(const char* name)
+{
+    if (current != nullptr) {
+        current->offerNameServer(name);
+    }
+}
