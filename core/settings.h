@@ -13,3 +13,10 @@ struct Settings {
 };
 
 extern Settings settings;
+
+// A time-out setting as the seconds of a countdown, which is signed 16-bit: values
+// above 32767 are held at 32767 rather than wrapping to a negative (idle) countdown.
+constexpr int16_t timeoutSeconds(uint16_t setting)
+{
+    return setting > 32767 ? int16_t(32767) : int16_t(setting);
+}
