@@ -119,7 +119,11 @@ PointerList& PointerList::assign(const PointerList& other)
     if (&other == this) {
         return *this;
     }
-    adjustCursors(0, int16_t(-count));
+    // Every walk over this list starts again from its beginning. (Shifting the positions
+    // by -count would leave a backward cursor that stands at count on 0, ending its walk.)
+    for (ListCursor* cursor = cursors; cursor != nullptr; cursor = cursor->link) {
+        cursor->position = ListCursor::BeforeFirst;
+    }
     std::free(items);
     items = nullptr;
     capacity = 0;
@@ -134,7 +138,7 @@ PointerList& PointerList::assign(const PointerList& other)
         return *this;
     }
     items = static_cast<void**>(copy);
-    std::memcpy(items, other.items, std::size_t(other.capacity) * sizeof(void*));
+    std::memcpy(items, other.items, std::size_t(other.count) * sizeof(void*));
     capacity = other.capacity;
     count = other.count;
     return *this;
@@ -143,12 +147,17 @@ PointerList& PointerList::assign(const PointerList& other)
 void PointerList::adjustCursors(int16_t changePoint, int16_t delta)
 {
     for (ListCursor* cursor = cursors; cursor != nullptr; cursor = cursor->link) {
-        if (cursor->position >= 0 && cursor->position >= changePoint) {
-            cursor->position = int16_t(cursor->position + delta);
-            if (cursor->position < changePoint) {
-                cursor->position = int16_t(changePoint - 1);
-            }
+        if (cursor->position < 0 || cursor->position < changePoint) {
+            continue;
         }
+        int16_t moved = int16_t(cursor->position + delta);
+        if (moved < changePoint) {
+            // Its element was removed. A forward walk goes on with the element that followed
+            // it, now at changePoint; a backward walk with the one that preceded it, at
+            // changePoint - 1, which is where a backward step from changePoint lands.
+            moved = int16_t(cursor->backward ? changePoint : changePoint - 1);
+        }
+        cursor->position = moved;
     }
 }
 

@@ -19,7 +19,9 @@ Service::Service(int16_t initiallyActive) : active(initiallyActive), id(int16_t(
 Service::~Service()
 {
     serviceRegistry.remove(this);
-    id = int16_t(-id);
+    // A stale pointer to a destroyed object shows a negative id. The store is volatile:
+    // a compiler may otherwise drop it as a write to an object whose lifetime ends here.
+    *static_cast<volatile int16_t*>(&id) = int16_t(-id);
 }
 
 Timer::Timer(int16_t seconds) : countdown(seconds)
