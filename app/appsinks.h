@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/transcript.h"
+#include "core/sinks.h"
+
+class NameServerList;
+
+// The output sinks of the main dialog: trace lines go to the debug log, transcript lines
+// to the transcript (and the log), offered names to the name-server history. The dialog
+// owns one and installs it with installSinks while it exists.
+class AppSinks final : public OutputSinks {
+public:
+    AppSinks(ResultsView& view, NameServerList& nameServers);
+    AppSinks(const AppSinks&) = delete;
+    AppSinks& operator=(const AppSinks&) = delete;
+
+    Transcript& transcript() { return m_transcript; }
+
+    void traceLine(const char* text) override;
+    void transcriptLine(const char* text) override;
+    void offerNameServer(const char* name) override;
+
+private:
+    Transcript m_transcript;
+    NameServerList& m_nameServers;
+};

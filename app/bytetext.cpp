@@ -1,0 +1,43 @@
+#include "app/bytetext.h"
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+bool isContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::size_t utf8PrefixLength(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit) {
+        return text.size();
+    }
+    // The byte at `limit` is the first one dropped; while it continues a sequence, the
+    // sequence it belongs to is dropped whole. Bytes that are not UTF-8 at all stop the
+    // walk after at most three steps, as no sequence is longer than four bytes.
+    std::size_t cut = limit;
+    for (int steps = 0; cut > 0 && steps < 3 && isContinuationByte(text[cut]); ++steps) {
+        --cut;
+    }
+    return isContinuationByte(text[cut]) ? limit : cut;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// Small helpers for texts held as bytes (UTF-8 from the widgets, anything from files
+// and replies). Only the ASCII letters have a case; every other byte is itself.
+
+// The byte with "A" to "Z" turned into "a" to "z".
+char asciiLower(char c);
+
+// True when both texts are equal once their ASCII letters are compared in lower case.
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// The length of the longest prefix of `text` of at most `limit` bytes that does not end
+// inside a UTF-8 sequence, so a cut text never leaves half a character behind.
+std::size_t utf8PrefixLength(std::string_view text, std::size_t limit);

@@ -1,0 +1,98 @@
+#include "app/settingsfile.h"
+
+#include "app/bytetext.h"
+#include "app/nameserverlist.h"
+#include "app/profile.h"
+#include "core/settings.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr std::string_view SettingsSection = "Settings";
+constexpr std::string_view HistorySection = "NameServers";
+constexpr std::string_view NameServerKey = "Nameserver";
+
+struct IntegerKey {
+    std::string_view key;
+    uint16_t Settings::*value;
+};
+
+// Read and written in this order.
+constexpr IntegerKey IntegerKeys[] = {
+    {"InitialTimeout", &Settings::InitialTimeout}, {"ClientTimeout", &Settings::ClientTimeout},
+    {"MaxResolvers", &Settings::MaxResolvers},     {"MaxItemsInList", &Settings::MaxItemsInList},
+    {"FileDebug", &Settings::FileDebug},
+};
+
+std::string savedServer;
+
+void setSavedNameServer(std::string_view text)
+{
+    savedServer.assign(text.substr(0, utf8PrefixLength(text, SavedNameServerMax)));
+}
+
+std::string historyKey(int n)
+{
+    return "Nameserver-" + std::to_string(n);
+}
+
+} // namespace
+
+void loadSettings()
+{
+    const Profile profile(Profile::settingsPath());
+    for (const IntegerKey& entry : IntegerKeys) {
+        settings.*entry.value = profile.readInt(SettingsSection, entry.key, settings.*entry.value);
+    }
+    setSavedNameServer(profile.readString(SettingsSection, NameServerKey, ""));
+}
+
+void loadNameServerList(NameServerList& list)
+{
+    const Profile profile(Profile::settingsPath());
+    list.append(savedServer);
+    for (uint16_t n = 1; n < settings.MaxItemsInList; ++n) {
+        const std::string server = profile.readString(HistorySection, historyKey(n), "");
+        if (server.empty()) {
+            break;
+        }
+        list.append(server);
+    }
+    list.select(0);
+}
+
+void saveSettings(const NameServerList& list)
+{
+    if (savedServer.empty()) {
+        setSavedNameServer(list.currentText());
+    }
+    // One read and one write give the same file as writing key by key.
+    Profile profile(Profile::settingsPath());
+    for (const IntegerKey& entry : IntegerKeys) {
+        profile.writeInt(SettingsSection, entry.key, settings.*entry.value);
+    }
+    profile.writeString(SettingsSection, NameServerKey, savedServer);
+    for (int16_t n = 1; n < list.count(); ++n) {
+        const std::optional<std::string> server = list.entry(n);
+        if (!server || server->empty()) {
+            break;
+        }
+        // A text that cannot be stored leaves its key as it was.
+        profile.writeString(HistorySection, historyKey(n), *server);
+    }
+    profile.save();
+}
+
+void saveAsDefaultNameServer(const NameServerList& list)
+{
+    savedServer.clear();
+    saveSettings(list);
+}
+
+std::string_view savedNameServer()
+{
+    return savedServer;
+}

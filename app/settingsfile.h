@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+class NameServerList;
+
+// The settings, the default name server and the name-server history in Dromble.ini
+// (Profile::settingsPath): section "Settings" holds InitialTimeout, ClientTimeout,
+// MaxResolvers, MaxItemsInList, FileDebug and Nameserver; section "NameServers" holds
+// the history as Nameserver-1, Nameserver-2, ... Missing keys keep their defaults.
+
+// The longest default name server kept, in bytes.
+constexpr std::size_t SavedNameServerMax = 127;
+
+// First half of loading: reads the five integer settings into `settings` (a missing
+// key keeps the current value) and the default name server.
+void loadSettings();
+// Second half: adds the default name server as entry 0 (also when empty), then the
+// history Nameserver-1, 2, ... while n < MaxItemsInList, up to the first missing or
+// empty one, and selects entry 0.
+void loadNameServerList(NameServerList& list);
+
+// Writes the five integers, Nameserver and the history entries from position 1 up to the
+// first empty one. An empty default name server first takes the box's current text.
+// Failures are ignored; history keys beyond the list stay in the file.
+void saveSettings(const NameServerList& list);
+// The Save button: the box's current text becomes the default name server, then
+// everything is saved.
+void saveAsDefaultNameServer(const NameServerList& list);
+
+// The default name server: at most SavedNameServerMax bytes, cut at a character boundary.
+std::string_view savedNameServer();

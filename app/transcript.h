@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// Where the transcript is shown: the read-only results box of the main dialog.
+class ResultsView {
+public:
+    // Replaces the whole text of the box with `text` and scrolls so its end is visible.
+    virtual void showText(std::string_view text) = 0;
+
+protected:
+    ~ResultsView() = default;
+};
+
+// The text of the results box: at most Capacity characters, each line ending in CR LF,
+// the oldest whole lines dropped first when a new line needs room. The buffer is fixed
+// in size; appending a line allocates nothing.
+class Transcript {
+public:
+    static constexpr std::size_t Capacity = 10000;
+
+    explicit Transcript(ResultsView& view);
+    Transcript(const Transcript&) = delete;
+    Transcript& operator=(const Transcript&) = delete;
+
+    // Writes `text` to the debug log, makes room, then appends `text` and CR LF. A text
+    // that cannot fit even in an empty transcript keeps only its start there (the log
+    // still receives all of it).
+    void append(const char* text);
+    // Puts the whole transcript into the results view, scrolled to its end.
+    void show();
+    // The current transcript, without the terminating zero.
+    std::string_view text() const { return {m_buffer.data(), m_length}; }
+
+private:
+    ResultsView& m_view;
+    std::size_t m_length = 0;
+    std::array<char, Capacity + 1> m_buffer{};
+};

@@ -1,0 +1,46 @@
+#include "app/bytetext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(ByteText, OnlyAsciiLettersHaveACase)
+{
+    EXPECT_TRUE(equalsIgnoringAsciiCase("Ns1.EXAMPLE.org", "ns1.example.ORG"));
+    EXPECT_TRUE(equalsIgnoringAsciiCase("", ""));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("ns1", "ns1."));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("ns1", "ns2"));
+    // "@" and "[" sit next to "A" and "Z"; "`" and "{" next to "a" and "z".
+    EXPECT_FALSE(equalsIgnoringAsciiCase("@[", "`{"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("\xc3\x89", "\xc3\xa9"));
+    EXPECT_EQ(asciiLower('\xc9'), '\xc9');
+}
+
+struct PrefixCase {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    std::size_t expected;
+};
+
+class Utf8Prefix : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(Utf8Prefix, CutsAtACharacterBoundary)
+{
+    const PrefixCase& c = GetParam();
+    EXPECT_EQ(utf8PrefixLength(c.text, c.limit), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf8Prefix,
+    ::testing::Values(PrefixCase{"ShortTextWhole", "abc", 5, 3},
+                      PrefixCase{"ExactFit", "abc", 3, 3}, PrefixCase{"AsciiCut", "abcdef", 4, 4},
+                      PrefixCase{"ZeroLimit", "abc", 0, 0},
+                      PrefixCase{"TwoByteStraddles", "a\xc3\xa9z", 2, 1},
+                      PrefixCase{"TwoByteFits", "a\xc3\xa9z", 3, 3},
+                      PrefixCase{"FourByteStraddles", "ab\xf0\x9f\x98\x80z", 5, 2},
+                      PrefixCase{"FourByteAtStart", "\xf0\x9f\x98\x80z", 3, 0},
+                      PrefixCase{"StrayContinuationBytesCutAtLimit", "\x80\x80\x80\x80\x80\x80", 5,
+                                 5},
+                      PrefixCase{"LatinOneBytesCutAtLimit", "\xe9\xe9\xe9\xe9", 2, 2}),
+    [](const ::testing::TestParamInfo<PrefixCase>& info) { return info.param.name; });

@@ -1,0 +1,410 @@
+// The main dialog's boxes: where they are, what they are, how the keyboard moves between
+// them, and the resize, minimum-size and menu rules of the dialog.
+#include "app/controlids.h"
+#include "app/dialogunits.h"
+#include "app/mainlayout.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Converts as Dromble's dialogs do, written out here so that a fault in the conversion
+// shows up as a box in the wrong place.
+QRect expectedRect(const DialogUnits& u, int x, int y, int w, int h)
+{
+    return QRect(x * u.width / 4, y * u.height / 8, w * u.width / 4, h * u.height / 8);
+}
+
+TEST(DialogUnits, MeasureTheAverageLetterWidthRoundedAndTheCellHeight)
+{
+    for (const int pixels : {9, 11, 12, 13, 16, 20, 27}) {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        const int alphabet = metrics.horizontalAdvance(
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+        const DialogUnits units = dialogUnitsOf(font);
+        SCOPED_TRACE(pixels);
+        EXPECT_EQ(units.width, int(std::floor(alphabet / 52.0 + 0.5)));
+        EXPECT_EQ(units.height, metrics.ascent() + metrics.descent());
+    }
+}
+
+TEST(DialogUnits, ConvertAQuarterWidthAndAnEighthHeightPerUnitRoundingDown)
+{
+    struct Case {
+        DialogUnits units;
+        int x, y, w, h;
+        QRect pixels;
+    };
+    const Case cases[] = {
+        {{6, 13}, 6, 61, 276, 152, QRect(9, 99, 414, 247)},
+        {{7, 14}, 289, 220, 2, 4, QRect(505, 385, 3, 7)},
+        {{8, 16}, 58, 6, 164, 95, QRect(116, 12, 328, 190)},
+        {{5, 11}, 1, 1, 3, 7, QRect(1, 1, 3, 9)},
+        {{7, 14}, 0, 0, 0, 0, QRect(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pixelRect(c.units, c.x, c.y, c.w, c.h), c.pixels);
+        EXPECT_EQ(horizontalPixels(c.units, c.x), c.pixels.x());
+        EXPECT_EQ(verticalPixels(c.units, c.y), c.pixels.y());
+    }
+}
+
+class MainLayoutTest : public testing::Test {
+protected:
+    QDialog dialog;
+    MainLayout layout = buildMainLayout(dialog);
+
+    void showAndActivate()
+    {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    }
+    // The box that holds the keyboard focus, counting a box's inner parts as the box.
+    QWidget* focusedBox() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        for (QWidget* box : tabOrder())
+            if (focus == box || box->isAncestorOf(focus))
+                return box;
+        return focus;
+    }
+    std::vector<QWidget*> tabOrder() const
+    {
+        return {layout.nameServer, layout.name, layout.type,  layout.lookup,
+                layout.close,      layout.save, layout.about, layout.results};
+    }
+};
+
+TEST_F(MainLayoutTest, UsesTheDialogFontForItsUnits)
+{
+    const DialogUnits expected = dialogUnitsOf(dialog.font());
+    EXPECT_EQ(layout.units.width, expected.width);
+    EXPECT_EQ(layout.units.height, expected.height);
+    EXPECT_GT(layout.units.width, 0);
+    EXPECT_GT(layout.units.height, 0);
+}
+
+TEST_F(MainLayoutTest, TheDialogIsAResizableWindowOfTheTemplateSize)
+{
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Dromble"));
+    EXPECT_EQ(dialog.size(), expectedRect(layout.units, 0, 0, 289, 220).size());
+    const Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+}
+
+TEST_F(MainLayoutTest, EveryBoxHasItsIdKindTextAndPlace)
+{
+    struct Case {
+        QWidget* box;
+        int id;
+        const char* kind;
+        QString text;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {layout.name, 1001, "QLineEdit", QString(), 58, 23, 164, 12},
+        {layout.lookup, 1003, "QPushButton", QStringLiteral("&Lookup"), 230, 5, 50, 14},
+        {layout.close, 1, "QPushButton", QStringLiteral("&Close"), 230, 22, 50, 14},
+        {layout.save, 1009, "QPushButton", QStringLiteral("&Save"), 172, 40, 50, 14},
+        {layout.about, 1010, "QPushButton", QStringLiteral("&About..."), 230, 40, 50, 14},
+        {layout.results, 1005, "QPlainTextEdit", QString(), 6, 61, 276, 152},
+        {layout.minimumMark, 1006, "QFrame", QString(), 287, 110, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_NE(c.box, nullptr);
+        EXPECT_EQ(c.box->parentWidget(), &dialog);
+        EXPECT_EQ(c.box->property(ControlIdProperty).toInt(), c.id);
+        EXPECT_STREQ(c.box->metaObject()->className(), c.kind);
+        if (auto* button = qobject_cast<QPushButton*>(c.box))
+            EXPECT_EQ(button->text(), c.text);
+        EXPECT_EQ(c.box->geometry(), expectedRect(layout.units, c.x, c.y, c.w, c.h));
+    }
+}
+
+TEST_F(MainLayoutTest, DropDownsTakeTheirClosedHeightFromTheFontAndShowTenRows)
+{
+    struct Case {
+        QComboBox* box;
+        int id;
+        bool editable;
+        int x, y, w;
+    };
+    const Case cases[] = {
+        {layout.nameServer, 1000, true, 58, 6, 164},
+        {layout.type, 1002, false, 58, 40, 95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(c.box->property(ControlIdProperty).toInt(), c.id);
+        EXPECT_EQ(c.box->isEditable(), c.editable);
+        const QRect expected = expectedRect(layout.units, c.x, c.y, c.w, 0);
+        EXPECT_EQ(c.box->pos(), expected.topLeft());
+        EXPECT_EQ(c.box->width(), expected.width());
+        EXPECT_EQ(c.box->height(), c.box->sizeHint().height());
+        // (95 or 94 units with the list open - 12 for the closed box) / 8 per row.
+        EXPECT_EQ(c.box->maxVisibleItems(), 10);
+    }
+}
+
+TEST_F(MainLayoutTest, LabelsNameTheirBoxes)
+{
+    struct Case {
+        QLabel* label;
+        QString text;
+        QWidget* buddy;
+        int x, y, w, h;
+    };
+    const Case cases[] = {
+        {layout.nameServerLabel, QStringLiteral("Name &Server:"), layout.nameServer, 6, 8, 46, 8},
+        {layout.nameLabel, QStringLiteral("&Name:"), layout.name, 6, 25, 22, 8},
+        {layout.typeLabel, QStringLiteral("&Type:"), layout.type, 6, 42, 20, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(c.label->text(), c.text);
+        EXPECT_EQ(c.label->buddy(), c.buddy);
+        EXPECT_EQ(c.label->geometry(), expectedRect(layout.units, c.x, c.y, c.w, c.h));
+    }
+}
+
+TEST_F(MainLayoutTest, TabWalksTheBoxesInTemplateOrderAndBackToTheFirst)
+{
+    showAndActivate();
+    // The first box gets the focus when the dialog opens.
+    EXPECT_EQ(focusedBox(), layout.nameServer);
+    std::vector<QWidget*> visited{focusedBox()};
+    for (size_t i = 0; i < tabOrder().size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(focusedBox());
+    }
+    std::vector<QWidget*> expected = tabOrder();
+    expected.push_back(layout.nameServer);
+    EXPECT_EQ(visited, expected);
+}
+
+TEST_F(MainLayoutTest, MnemonicsOfTheLabelsMoveTheFocusToTheirBoxes)
+{
+    showAndActivate();
+    QTest::keyClick(&dialog, Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(focusedBox(), layout.type);
+    QTest::keyClick(&dialog, Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(focusedBox(), layout.name);
+    QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(focusedBox(), layout.nameServer);
+}
+
+TEST_F(MainLayoutTest, EnterInAnyInputBoxPressesLookup)
+{
+    EXPECT_TRUE(layout.lookup->isDefault());
+    EXPECT_FALSE(layout.close->isDefault());
+    QSignalSpy lookups(layout.lookup, &QPushButton::clicked);
+    QSignalSpy closes(layout.close, &QPushButton::clicked);
+    showAndActivate();
+    int expected = 0;
+    for (QWidget* box : {static_cast<QWidget*>(layout.nameServer),
+                         static_cast<QWidget*>(layout.name), static_cast<QWidget*>(layout.type)}) {
+        box->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            EXPECT_EQ(lookups.count(), ++expected) << box->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(closes.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(MainLayoutTest, TheNameServerListKeepsItsOrderAndWhatIsTypedIsLeftAlone)
+{
+    layout.nameServer->addItem(QStringLiteral("ns2.example.org"));
+    layout.nameServer->addItem(QStringLiteral("192.0.2.53"));
+    layout.nameServer->addItem(QStringLiteral("a.example.org"));
+    showAndActivate();
+    layout.nameServer->setFocus();
+    layout.nameServer->clearEditText();
+    // A prefix of an entry in other case: no completion may add to it or change its case.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("NS2"));
+    EXPECT_EQ(layout.nameServer->currentText(), QStringLiteral("NS2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(layout.nameServer->currentText(), QStringLiteral("NS2"));
+    // Neither typing nor Enter puts the text into the list, and the list is not sorted.
+    ASSERT_EQ(layout.nameServer->count(), 3);
+    EXPECT_EQ(layout.nameServer->itemText(0), QStringLiteral("ns2.example.org"));
+    EXPECT_EQ(layout.nameServer->itemText(1), QStringLiteral("192.0.2.53"));
+    EXPECT_EQ(layout.nameServer->itemText(2), QStringLiteral("a.example.org"));
+}
+
+TEST_F(MainLayoutTest, TheNameBoxScrollsToShowALongName)
+{
+    showAndActivate();
+    layout.name->setFocus();
+    const QString longName = QString(20, QLatin1Char('w')) + QStringLiteral(".") +
+                             QString(100, QLatin1Char('x')) + QStringLiteral(".example.org");
+    QTest::keyClicks(layout.name, longName);
+    EXPECT_EQ(layout.name->text(), longName);
+    // The caret at the end of the name is inside the box: the text has scrolled.
+    EXPECT_TRUE(layout.name->rect().contains(layout.name->cursorRect().center()));
+}
+
+TEST_F(MainLayoutTest, TheResultsBoxIsReadOnlyAndWrapsAtItsWidth)
+{
+    QPlainTextEdit& results = *layout.results;
+    EXPECT_TRUE(results.isReadOnly());
+    EXPECT_EQ(results.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(results.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    EXPECT_EQ(results.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(results.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(results.focusPolicy() & Qt::TabFocus);
+
+    results.setPlainText(QStringLiteral("line one"));
+    showAndActivate();
+    results.setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(results.toPlainText(), QStringLiteral("line one"));
+
+    // A word longer than the box is broken at its edge, not left running past it.
+    results.setPlainText(QString(2000, QLatin1Char('x')));
+    QTest::qWait(0);
+    EXPECT_GT(results.document()->firstBlock().layout()->lineCount(), 1);
+}
+
+TEST_F(MainLayoutTest, TheMinimumSizeMarkStaysHidden)
+{
+    showAndActivate();
+    EXPECT_FALSE(layout.minimumMark->isVisible());
+    EXPECT_TRUE(layout.results->isVisible());
+}
+
+TEST_F(MainLayoutTest, OpensCentredOnTheScreen)
+{
+    showAndActivate();
+    const QPoint screenCentre = dialog.screen()->availableGeometry().center();
+    const QPoint centre = dialog.frameGeometry().center();
+    EXPECT_LE(std::abs(centre.x() - screenCentre.x()), 1);
+    EXPECT_LE(std::abs(centre.y() - screenCentre.y()), 1);
+}
+
+TEST_F(MainLayoutTest, MarginsAreTwiceTheLeftEdgeAndTheTopEdgePlusTheLeftEdge)
+{
+    const QRect box = expectedRect(layout.units, 6, 61, 276, 152);
+    const ResizeMargins margins = resizeMarginsOf(layout);
+    EXPECT_EQ(margins.horizontal, 2 * box.x());
+    EXPECT_EQ(margins.vertical, box.y() + box.x());
+}
+
+// Applies the resize rule the way the main dialog does, on every size change.
+class ResizingDialog : public QDialog {
+public:
+    MainLayout layout = buildMainLayout(*this);
+    ResizeMargins margins = resizeMarginsOf(layout);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDialog::resizeEvent(event);
+        fitResultsBox(layout, margins, event->size());
+    }
+};
+
+TEST(MainDialogResize, TheResultsBoxFollowsTheWindowAndKeepsItsCorner)
+{
+    ResizingDialog dialog;
+    dialog.setMinimumSize(minimumClientSize(dialog.layout));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QRect start = dialog.layout.results->geometry();
+    const QSize client = dialog.size();
+    // The gaps to the right and below equal the left edge once the rule has run.
+    EXPECT_EQ(client.width() - start.right() - 1, start.x());
+    EXPECT_EQ(client.height() - start.bottom() - 1, start.x());
+
+    struct Case {
+        int dw, dh;
+    };
+    for (const Case c : {Case{100, 0}, Case{0, 100}, Case{37, 250}, Case{0, -50}, Case{0, 0}}) {
+        dialog.resize(client.width() + c.dw, client.height() + c.dh);
+        const QRect now = dialog.layout.results->geometry();
+        SCOPED_TRACE(testing::Message() << c.dw << "," << c.dh);
+        EXPECT_EQ(now.topLeft(), start.topLeft());
+        EXPECT_EQ(now.width(), start.width() + c.dw);
+        EXPECT_EQ(now.height(), start.height() + c.dh);
+    }
+}
+
+TEST(MainDialogResize, TheResultsBoxNeverGetsANegativeSize)
+{
+    QDialog dialog;
+    const MainLayout layout = buildMainLayout(dialog);
+    fitResultsBox(layout, resizeMarginsOf(layout), QSize(3, 5));
+    EXPECT_EQ(layout.results->size(), QSize(0, 0));
+    EXPECT_EQ(layout.results->pos(), expectedRect(layout.units, 6, 61, 0, 0).topLeft());
+}
+
+TEST(MainDialogResize, TheWindowStopsAtTheHiddenFramesFarCorner)
+{
+    ResizingDialog dialog;
+    const QRect mark = expectedRect(dialog.layout.units, 287, 110, 2, 4);
+    const QSize minimum = minimumClientSize(dialog.layout);
+    EXPECT_EQ(minimum, QSize(mark.x() + mark.width(), mark.y() + mark.height()));
+    dialog.setMinimumSize(minimum);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.resize(10, 10);
+    EXPECT_EQ(dialog.size(), minimum);
+    dialog.resize(minimum.width() + 40, minimum.height() - 1);
+    EXPECT_EQ(dialog.size(), QSize(minimum.width() + 40, minimum.height()));
+}
+
+TEST_F(MainLayoutTest, ARightClickOnTheDialogOffersTheAboutItem)
+{
+    QAction* item = addAboutMenuItem(dialog);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("&About Dromble..."));
+    QSignalSpy requests(item, &QAction::triggered);
+    showAndActivate();
+
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (const QAction* action : menu->actions())
+            if (action->isVisible() && !action->isSeparator())
+                offered << action->text();
+        QTest::keyClick(menu, Qt::Key_A); // the item's mnemonic chooses it
+    });
+    // The right click lands on the Type label, which has no menu of its own.
+    QTest::mouseClick(layout.typeLabel, Qt::RightButton, {}, QPoint(2, 2));
+    QTRY_COMPARE(requests.count(), 1);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("&About Dromble...")});
+}
+
+} // namespace
