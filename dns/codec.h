@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The byte-level side of a DNS question and its reply (RFC 1035 section 4): the
+// question laid out in a query's datagram buffer, dotted names turned into labels
+// and back, and the names of record types. Nothing here allocates; every buffer
+// belongs to the caller.
+
+constexpr uint16_t DatagramSize = 512; // a query's buffer: the question, then the reply
+constexpr uint16_t HeaderSize = 12;    // RFC 1035 section 4.1.1
+constexpr uint16_t NameTextSize = 256; // a decoded name: at most 255 characters and a zero
+constexpr uint16_t PointerLimit = 500; // compression pointers must point below this offset
+constexpr uint16_t ClassIn = 1;
+
+// Writes the labels of a dotted name at destination and returns the number of bytes
+// written. No length is checked: a label of more than 63 characters or a name of more
+// than 255 bytes goes out as it is, two dots in a row give an empty label.
+uint16_t encodeName(uint8_t* destination, const char* name);
+
+// True when the question for `name` (header, labels, type and class) fits a buffer
+// of bufferSize bytes. A null name never fits.
+bool questionFits(const char* name, size_t bufferSize = DatagramSize);
+
+// Fills buffer (bufferSize bytes, normally a query's 512-byte datagram buffer) with
+// a standard query with RD set for `name` and typeCode, class IN, and returns its
+// length. A question that does not fit writes nothing and returns 0; callers refuse
+// such names beforehand with questionFits.
+uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
+                       uint16_t typeCode);
+
+// Decodes the name that begins at `position` in message (messageSize bytes, the
+// bound of every read) into destination (NameTextSize bytes) as dotted text, and
+// returns how many bytes the name occupies at position, or 0 for a bad name; a bad
+// name writes one diagnostic line to the transcript and leaves destination holding
+// the text decoded so far, terminated. Control bytes in labels are shown escaped
+// ("\013"); *escaped (when given) tells whether the text holds any.
+int16_t decodeName(char* destination, const uint8_t* message, uint16_t messageSize,
+                   uint16_t position, bool* escaped = nullptr);
+
+// The mnemonic of a record type; "TYPE" and the number (RFC 3597 section 5) for a
+// code without one. That text lives in the trace-stream ring, like errorName's.
+const char* typeName(uint16_t code);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "dns/codec.h"
+
+// One resource record of a reply (RFC 1035 section 4.1.3), as readRecordHeader
+// leaves it.
+struct ResourceRecord {
+    char owner[NameTextSize] = {}; // NAME, decoded
+    uint16_t rrType = 0;
+    uint16_t rrClass = 0;
+    uint32_t ttl = 0; // parsed, never shown
+    uint16_t dataLength = 0;
+    uint16_t rdata = 0; // offset of the first byte of RDATA in the datagram
+};
+
+// Reads the record that begins at `position` (at or after the header) in datagram
+// (DatagramSize bytes, of which the first `received` came from the server). Returns
+// the record's length (name, the ten fixed bytes and RDATA), or 0 when it is
+// rejected: a bad owner name, fixed fields cut by the end of the received bytes, a
+// type above 255, a class other than IN, or a record that would end beyond the
+// first 512 bytes. A rejection has written its diagnostic line.
+uint16_t readRecordHeader(ResourceRecord& record, const uint8_t* datagram, uint16_t received,
+                          uint16_t position);
+
+// Interprets the reply to a question: error is 0 or the read's error, count the
+// number of bytes received into buffer (the query's DatagramSize-byte buffer) and
+// identifier the question's DNS ID. Writes the server's verdict, one line per record
+// of the answer, authority and additional sections and a line for anything
+// malformed to the transcript, offers the names of NS records to the name-server
+// history, and returns the code the query ends with: the read's error, 0, NoData or
+// TryAgain.
+int16_t interpretReply(int16_t error, uint16_t count, const uint8_t* buffer, uint16_t identifier);

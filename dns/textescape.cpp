@@ -1,0 +1,30 @@
+#include "dns/textescape.h"
+
+namespace {
+constexpr uint32_t EscapedLength = 4; // a backslash and three digits
+}
+
+uint32_t shownLength(const uint8_t* bytes, uint16_t n)
+{
+    uint32_t length = 0;
+    for (uint16_t i = 0; i < n; ++i) {
+        length += needsEscape(bytes[i]) ? EscapedLength : 1;
+    }
+    return length;
+}
+
+char* writeShown(char* out, const uint8_t* bytes, uint16_t n)
+{
+    for (uint16_t i = 0; i < n; ++i) {
+        const uint8_t byte = bytes[i];
+        if (!needsEscape(byte)) {
+            *out++ = char(byte);
+            continue;
+        }
+        *out++ = '\\';
+        *out++ = char('0' + byte / 100);
+        *out++ = char('0' + byte / 10 % 10);
+        *out++ = char('0' + byte % 10);
+    }
+    return out;
+}

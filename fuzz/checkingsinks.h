@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/sinks.h"
+#include "core/tracestream.h"
+
+// Stands in for the main dialog while a fuzz target runs and aborts on any text that
+// a reply could use to forge output: a line holding a control byte other than tab, or
+// DEL, or longer than a trace line; an offered name holding any control byte.
+class CheckingSinks final : public OutputSinks {
+public:
+    CheckingSinks() { installSinks(this); }
+    ~CheckingSinks() { installSinks(nullptr); }
+    CheckingSinks(const CheckingSinks&) = delete;
+    CheckingSinks& operator=(const CheckingSinks&) = delete;
+
+    void traceLine(const char* text) override { check(text, true); }
+    void transcriptLine(const char* text) override { check(text, true); }
+    void offerNameServer(const char* name) override { check(name, false); }
+
+    // Aborts unless text is terminated within a trace line and printable.
+    static void check(const char* text, bool tabAllowed)
+    {
+        if (text == nullptr || std::memchr(text, 0, TraceStream::BufferSize) == nullptr) {
+            std::abort();
+        }
+        for (const char* c = text; *c != '\0'; ++c) {
+            const auto byte = static_cast<unsigned char>(*c);
+            if ((byte < 32 && !(tabAllowed && byte == '\t')) || byte == 127) {
+                std::abort();
+            }
+        }
+    }
+};

@@ -1,0 +1,324 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dns/codec.h"
+#include "tests/dns/bytes.h"
+#include "tests/dns/recordingsinks.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---------------------------------------------------------------- encodeName
+
+struct EncodeCase {
+    const char* name;
+    Bytes encoded;
+};
+
+TEST(EncodeName, LaysOutLabelsAsTheDottedTextSays)
+{
+    const EncodeCase cases[] = {
+        {"ab.cde", {0x02, 'a', 'b', 0x03, 'c', 'd', 'e', 0x00}},
+        {"ab.cde.", {0x02, 'a', 'b', 0x03, 'c', 'd', 'e', 0x00}}, // trailing dot adds nothing
+        {"", {0x00}},
+        {".", {0x00}},                                // one empty label, no second zero
+        {"a..", {0x01, 'a', 0x00}},                   // the empty last label is the terminator
+        {"a..b", {0x01, 'a', 0x00, 0x01, 'b', 0x00}}, // two dots in a row: an empty label
+        {"a b\\c", {0x05, 'a', ' ', 'b', '\\', 'c', 0x00}}, // bytes go out as they are
+    };
+    for (const EncodeCase& c : cases) {
+        uint8_t out[64];
+        std::memset(out, 0xee, sizeof out);
+        const uint16_t n = encodeName(out, c.name);
+        EXPECT_EQ(Bytes(out, out + n), c.encoded) << '"' << c.name << '"';
+        EXPECT_EQ(out[n], 0xee) << '"' << c.name << "\": wrote past its count";
+    }
+}
+
+TEST(EncodeName, LongLabelKeepsTheLowEightBitsOfItsLength)
+{
+    const std::string name(300, 'x'); // no limit is enforced: 300 = 0x12c
+    std::vector<uint8_t> out(name.size() + 2);
+    ASSERT_EQ(encodeName(out.data(), name.c_str()), 302);
+    EXPECT_EQ(out[0], 0x2c);
+    EXPECT_EQ(out[301], 0x00);
+}
+
+// ---------------------------------------------------------------- buildQuestion
+
+TEST(BuildQuestion, StandardQueryWithRecursionDesired)
+{
+    uint8_t buffer[DatagramSize];
+    std::memset(buffer, 0xee, sizeof buffer);
+    const Bytes expected = {
+        0x00, 0x01,                                 // [0:2) ID 1
+        0x01,                                       // [2] RD set, everything else 0
+        0x00,                                       // [3] RA, Z, RCODE 0
+        0x00, 0x01,                                 // [4:6) QDCOUNT 1
+        0x00, 0x00,                                 // [6:8) ANCOUNT
+        0x00, 0x00,                                 // [8:10) NSCOUNT
+        0x00, 0x00,                                 // [10:12) ARCOUNT
+        0x02, 'a',  'b', 0x03, 'c', 'd', 'e', 0x00, // [12:20) QNAME ab.cde
+        0x00, 0x01,                                 // [20:22) QTYPE A
+        0x00, 0x01,                                 // [22:24) QCLASS IN
+    };
+    ASSERT_EQ(buildQuestion(buffer, sizeof buffer, 1, "ab.cde", 1), 24);
+    EXPECT_EQ(Bytes(buffer, buffer + 24), expected);
+    EXPECT_EQ(buffer[24], 0xee) << "nothing follows the question";
+}
+
+TEST(BuildQuestion, IdentifierAndTypeAreBigEndianAndTheEmptyNameIsOneZero)
+{
+    uint8_t buffer[DatagramSize];
+    ASSERT_EQ(buildQuestion(buffer, sizeof buffer, 0xabcd, "", 0x01ff), 17);
+    EXPECT_EQ(buffer[0], 0xab);
+    EXPECT_EQ(buffer[1], 0xcd);
+    EXPECT_EQ(Bytes(buffer + 12, buffer + 17), (Bytes{0x00, 0x01, 0xff, 0x00, 0x01}));
+}
+
+TEST(BuildQuestion, NeverWritesPastItsBuffer)
+{
+    // 12 + (k + 2) + 4 bytes for a name of k characters: 494 fit 512 exactly.
+    const std::string fits(494, 'a');
+    const std::string tooLong(495, 'a');
+    EXPECT_TRUE(questionFits(fits.c_str()));
+    EXPECT_FALSE(questionFits(tooLong.c_str()));
+    EXPECT_FALSE(questionFits(nullptr));
+
+    std::vector<uint8_t> buffer(DatagramSize + 16, 0xee);
+    EXPECT_EQ(buildQuestion(buffer.data(), DatagramSize, 7, fits.c_str(), 1), DatagramSize);
+    EXPECT_EQ(buffer[DatagramSize], 0xee);
+
+    std::fill(buffer.begin(), buffer.end(), 0xee);
+    EXPECT_EQ(buildQuestion(buffer.data(), DatagramSize, 7, tooLong.c_str(), 1), 0);
+    EXPECT_EQ(buildQuestion(buffer.data(), DatagramSize, 7, nullptr, 1), 0);
+    EXPECT_EQ(buildQuestion(buffer.data(), 23, 7, "ab.cde", 1), 0); // needs 24
+    EXPECT_EQ(buildQuestion(buffer.data(), 10, 7, "", 1), 0);
+    for (uint8_t b : buffer) {
+        ASSERT_EQ(b, 0xee) << "a question that does not fit wrote into the buffer";
+    }
+    EXPECT_EQ(buildQuestion(buffer.data(), 24, 7, "ab.cde", 1), 24);
+}
+
+// ---------------------------------------------------------------- decodeName
+
+struct DecodeCase {
+    const char* what;
+    Bytes message;
+    uint16_t position;
+    int16_t result;
+    const char* text; // expected text, also after a failure (what was decoded so far)
+    Lines lines;
+    bool escaped = false;
+};
+
+// A message whose offset 12 holds the name cde (a pointer target like a question's).
+Bytes withCdeAt12(Bytes first)
+{
+    first.resize(12, 0xee);
+    return join({first, Bytes{0x03, 'c', 'd', 'e', 0x00}});
+}
+
+// A message of 500 bytes that ends in the root name at offset 499.
+Bytes rootAt499(Bytes first)
+{
+    first.resize(499, 0xee);
+    first.push_back(0x00);
+    return first;
+}
+
+std::string labels(std::initializer_list<size_t> lengths)
+{
+    std::string s;
+    for (size_t length : lengths) {
+        s += std::string(1, char(length)) + std::string(length, 'x');
+    }
+    return s;
+}
+
+std::string dotted(std::initializer_list<size_t> lengths)
+{
+    std::string s;
+    for (size_t length : lengths) {
+        s += (s.empty() ? "" : ".") + std::string(length, 'x');
+    }
+    return s;
+}
+
+TEST(DecodeName, ResultsTextsAndLines)
+{
+    const DecodeCase cases[] = {
+        {"plain name", {0x02, 'a', 'b', 0x00}, 0, 4, "ab", {}},
+        {"root name", {0x00}, 0, 1, "", {}},
+        {"label then pointer: the count stops at the pointer",
+         withCdeAt12({0x02, 'a', 'b', 0xc0, 0x0c}),
+         0,
+         5,
+         "ab.cde",
+         {}},
+        {"pointer first", withCdeAt12({0xc0, 0x0c}), 0, 2, "cde", {}},
+        {"a second pointer keeps the count of the first",
+         join({withCdeAt12({0x01, 'a', 0xc0, 0x11}), Bytes{0x01, 'z', 0xc0, 0x0c}}),
+         0,
+         4,
+         "a.z.cde",
+         {}},
+        {"label then pointer to the root leaves a trailing dot",
+         {0x02, 'a', 'b', 0xc0, 0x05, 0x00},
+         0,
+         5,
+         "ab.",
+         {}},
+        {"pointer ahead of the name, just below 500", rootAt499({0xc1, 0xf3}), 0, 2, "", {}},
+        {"dots, spaces, backslashes and bytes >= 128 stay",
+         {0x04, 'a', '.', ' ', '\\', 0x02, 0xc3, 0xa9, 0x00},
+         0,
+         9,
+         "a. \\.\xc3\xa9",
+         {}},
+        {"control bytes are shown escaped",
+         {0x05, 'a', 0x0d, 0x0a, 0x7f, 'b', 0x01, 0x00, 0x00},
+         0,
+         9,
+         "a\\013\\010\\127b.\\000",
+         {},
+         true},
+        {"flag 01", {0x40}, 0, 0, "", {"Unexpected flag in name 64"}},
+        {"flag 10 after a label", {0x01, 'a', 0xbf}, 0, 0, "a.", {"Unexpected flag in name 191"}},
+        {"pointer to 500", {0xc1, 0xf4}, 0, 0, "", {"Unexpected length in name 500"}},
+        {"pointer to itself", {0xc0, 0x00}, 0, 0, "", {"Name pointer loop at 0"}},
+        {"two pointers pointing at each other",
+         {0xc0, 0x02, 0xc0, 0x00},
+         0,
+         0,
+         "",
+         {"Name pointer loop at 2"}},
+        {"label and a pointer back to it",
+         {0x01, 'a', 0xc0, 0x00},
+         0,
+         0,
+         "a.a.",
+         {"Name pointer loop at 0"}},
+        {"label cut by the end",
+         {0x03, 'a', 'b'},
+         0,
+         0,
+         "",
+         {"Name runs past end of message at 1"}},
+        {"no terminating zero", {0x01, 'a'}, 0, 0, "a", {"Name runs past end of message at 2"}},
+        {"pointer cut by the end",
+         {0x01, 'a', 0xc0},
+         0,
+         0,
+         "a.",
+         {"Name runs past end of message at 3"}},
+        {"pointer beyond the message",
+         {0xc0, 0x05},
+         0,
+         0,
+         "",
+         {"Name runs past end of message at 5"}},
+        {"position beyond the message", {0x00}, 3, 0, "", {"Name runs past end of message at 3"}},
+        {"empty message", {}, 0, 0, "", {"Name runs past end of message at 0"}},
+    };
+    for (const DecodeCase& c : cases) {
+        RecordingSinks sinks;
+        char out[NameTextSize + 8];
+        std::memset(out, 0x55, sizeof out);
+        bool escaped = !c.escaped;
+        const int16_t result =
+            decodeName(out, c.message.data(), uint16_t(c.message.size()), c.position, &escaped);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(sinks.lines, c.lines) << c.what;
+        ASSERT_NE(std::memchr(out, 0, NameTextSize), nullptr) << c.what << ": not terminated";
+        EXPECT_STREQ(out, c.text) << c.what;
+        if (result != 0) {
+            EXPECT_EQ(escaped, c.escaped) << c.what;
+        }
+        for (size_t i = NameTextSize; i < sizeof out; ++i) {
+            ASSERT_EQ(uint8_t(out[i]), 0x55) << c.what << ": wrote past 256 bytes";
+        }
+    }
+}
+
+TEST(DecodeName, LongNamesStopAt255Characters)
+{
+    RecordingSinks sinks;
+    char out[NameTextSize];
+
+    const Bytes four63 = text(labels({63, 63, 63, 63}) + '\0');
+    ASSERT_EQ(decodeName(out, four63.data(), uint16_t(four63.size()), 0), 257);
+    EXPECT_EQ(std::string(out), dotted({63, 63, 63, 63}));
+
+    const Bytes under = text(labels({63, 63, 63, 62}) + '\0');
+    ASSERT_EQ(decodeName(out, under.data(), uint16_t(under.size()), 0), 256);
+    EXPECT_EQ(std::string(out), dotted({63, 63, 63, 62}));
+    EXPECT_TRUE(sinks.lines.empty());
+
+    // 255 characters, then a pointer to the root name: the dot has no room and is left
+    // out, so the text ends with its 255th character.
+    Bytes toRoot = text(labels({63, 63, 63, 63}));
+    toRoot.insert(toRoot.end(), {0xc1, 0x02, 0x00}); // [256:258) pointer to 258, [258] root
+    ASSERT_EQ(decodeName(out, toRoot.data(), uint16_t(toRoot.size()), 0), 258);
+    EXPECT_EQ(std::string(out), dotted({63, 63, 63, 63}));
+    EXPECT_TRUE(sinks.lines.empty());
+
+    const Bytes over = text(labels({63, 63, 63, 62, 1}) + '\0');
+    EXPECT_EQ(decodeName(out, over.data(), uint16_t(over.size()), 0), 0);
+    const Bytes fifth = text(labels({63, 63, 63, 63, 63}) + '\0');
+    EXPECT_EQ(decodeName(out, fifth.data(), uint16_t(fifth.size()), 0), 0);
+    // A label after 255 characters and a pointer overflows too.
+    Bytes pointerThenLabel = text(labels({63, 63, 63, 63}));
+    pointerThenLabel.insert(pointerThenLabel.end(), {0xc1, 0x02, 0x01, 'y', 0x00});
+    EXPECT_EQ(decodeName(out, pointerThenLabel.data(), uint16_t(pointerThenLabel.size()), 0), 0);
+    EXPECT_EQ(sinks.lines, (Lines{"Name overflow 1", "Name overflow 63", "Name overflow 1"}));
+    sinks.lines.clear();
+
+    // An escaped control byte takes four characters: the same length no longer fits.
+    Bytes escaped = text(labels({63, 63, 63, 63}) + '\0');
+    escaped[1] = 0x0a;
+    EXPECT_EQ(decodeName(out, escaped.data(), uint16_t(escaped.size()), 0), 0);
+    EXPECT_EQ(sinks.lines, Lines{"Name overflow 63"});
+    EXPECT_EQ(std::strlen(out), 66u + 63 + 63 + 3) << "the text so far, terminated";
+}
+
+TEST(DecodeName, OnlyTheGivenBytesAreRead)
+{
+    RecordingSinks sinks;
+    char out[NameTextSize];
+    // The length byte says three, the message holds two more bytes.
+    const uint8_t storage[] = {0x03, 'a', 'b', 'c', 0x00};
+    EXPECT_EQ(decodeName(out, storage, 3, 0), 0);
+    EXPECT_EQ(sinks.lines, Lines{"Name runs past end of message at 1"});
+    EXPECT_EQ(decodeName(out, storage, 5, 0), 5);
+    EXPECT_STREQ(out, "abc");
+}
+
+// ---------------------------------------------------------------- typeName
+
+TEST(TypeName, TableMnemonicsAndTheGenericForm)
+{
+    const struct {
+        uint16_t code;
+        const char* name;
+    } cases[] = {
+        {0, "??"},        {1, "A"},       {2, "NS"},        {5, "CNAME"},
+        {6, "SOA"},       {10, "NULL"},   {11, "WKS"},      {12, "PTR"},
+        {13, "HINFO"},    {15, "MX"},     {16, "TXT"},      {19, "X25"},
+        {23, "NSAPPTR"},  {24, "SIG"},    {28, "AAAA"},     {33, "SRV"},
+        {41, "OPT"},      {46, "RRSIG"},  {53, "SMIMEA"},   {54, "TYPE54"},
+        {55, "HIP"},      {65, "HTTPS"},  {66, "TYPE66"},   {98, "TYPE98"},
+        {99, "SPF"},      {109, "EUI64"}, {110, "TYPE110"}, {248, "TYPE248"},
+        {249, "TKEY"},    {251, "IXFR"},  {252, "NSAXFR"},  {253, "NSMAILB"},
+        {254, "NSMAILA"}, {255, "ALL"},   {256, "TYPE256"}, {65535, "TYPE65535"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(typeName(c.code), c.name) << c.code;
+    }
+}
+
+} // namespace

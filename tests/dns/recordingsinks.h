@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/sinks.h"
+
+// Captures every line and offered name while it exists, in place of the main dialog.
+class RecordingSinks final : public OutputSinks {
+public:
+    RecordingSinks() { installSinks(this); }
+    ~RecordingSinks() { installSinks(nullptr); }
+    RecordingSinks(const RecordingSinks&) = delete;
+    RecordingSinks& operator=(const RecordingSinks&) = delete;
+
+    void traceLine(const char* text) override { traces.emplace_back(text); }
+    void transcriptLine(const char* text) override { lines.emplace_back(text); }
+    void offerNameServer(const char* name) override { offered.emplace_back(name); }
+
+    std::vector<std::string> traces;
+    std::vector<std::string> lines;
+    std::vector<std::string> offered;
+};
