@@ -15,6 +15,7 @@
 namespace {
 
 constexpr std::string_view Blanks = " \t\r\v\f";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view trimmed(std::string_view text)
 {
@@ -102,6 +103,7 @@ void Profile::parse(std::string_view bytes)
     bool lineEndSeen = false;
     std::size_t offset = 0;
     while (offset < bytes.size()) {
+        const bool firstLine = offset == 0;
         const std::size_t feed = bytes.find('\n', offset);
         std::string_view text = bytes.substr(offset, feed - offset);
         std::string end;
@@ -120,14 +122,20 @@ void Profile::parse(std::string_view bytes)
             }
         }
 
+        // A byte-order mark that some editors put first is not part of the first line's
+        // meaning; the line keeps it.
+        std::string_view meaning = text;
+        if (firstLine && meaning.starts_with(ByteOrderMark)) {
+            meaning.remove_prefix(ByteOrderMark.size());
+        }
         Section* section = &m_sections.back();
-        const std::string_view content = trimmed(text);
-        const bool opensSection = isSectionLine(content);
-        if (opensSection) {
+        const std::string_view content = trimmed(meaning);
+        if (isSectionLine(content)) {
             m_sectionIndex.emplace(lowered(sectionName(content)), m_sections.size());
             section = &m_sections.emplace_back();
-        } else if (const std::size_t equals = text.find('='); equals != std::string_view::npos) {
-            section->keys.emplace(lowered(trimmed(text.substr(0, equals))), section->lines.size());
+        } else if (const std::size_t equals = meaning.find('='); equals != std::string_view::npos) {
+            section->keys.emplace(lowered(trimmed(meaning.substr(0, equals))),
+                                  section->lines.size());
         }
         section->lines.push_back(Line{std::string(text), std::move(end)});
         if (!content.empty()) {

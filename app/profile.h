@@ -13,7 +13,9 @@
 // within it, the first matching key count. The file is read once into memory, edited
 // there and written back as a whole; every line that is not written keeps its bytes and
 // its line end (CR LF or LF), and new lines take the file's first line end (LF in a new
-// file). Texts are bytes; nothing is decoded.
+// file). Texts are bytes; nothing is decoded. Section and key names are plain words
+// (no "=", brackets, blanks at their ends or line breaks); blanks around a written value
+// are not kept.
 class Profile {
 public:
     // The settings file: $XDG_CONFIG_HOME/Dromble.ini, or ~/.config/Dromble.ini while

@@ -95,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "Nameserver", "\xff\xfe\x80ns"},
         StringCase{"ZeroByteEndsTheValue", "[Settings]\nNameserver=ab\0cd\n"s, "Settings",
                    "Nameserver", "ab"},
+        StringCase{"ByteOrderMarkBeforeFirstSection", "\xEF\xBB\xBF[Settings]\nNameserver=ns1\n",
+                   "Settings", "Nameserver", "ns1"},
+        StringCase{"ByteOrderMarkOnlyAtTheStart", "[A]\n\xEF\xBB\xBF[Settings]\nNameserver=ns1\n",
+                   "Settings", "Nameserver", "<default>"},
         StringCase{"ZeroByteElsewhereHarmless", "\0\0\n[Settings]\nNameserver=ns1\n"s, "Settings",
                    "Nameserver", "ns1"}),
     [](const ::testing::TestParamInfo<StringCase>& info) { return info.param.name; });
@@ -235,6 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xff\xfe junk\n[S]\n\xc3\x28=\x80\nlong=" + LongValue + "\n\0z\n"s,
                   {{"S", "A", "\xe9t\xe9"}},
                   "\xff\xfe junk\n[S]\n\xc3\x28=\x80\nlong=" + LongValue + "\n\0z\nA=\xe9t\xe9\n"s},
+        WriteCase{"ByteOrderMarkKept",
+                  "\xEF\xBB\xBF[S]\nA=1\n",
+                  {{"S", "A", "2"}, {"S", "B", "3"}},
+                  "\xEF\xBB\xBF[S]\nA=2\nB=3\n"},
         WriteCase{"LongValueReplaced",
                   "[S]\nA=" + LongValue + "\nB=1\n",
                   {{"S", "A", LongValue + "w"}},
@@ -339,6 +347,19 @@ TEST_F(ProfileTest, UnreadableFileIsNeverReplaced)
     profile.writeInt("S", "B", 2);
     EXPECT_FALSE(profile.save());
     fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readBytes(file()), before);
+}
+
+TEST_F(ProfileTest, ReadOnlyFileIsNotReplaced)
+{
+    if (!testsupport::permissionsBind()) {
+        GTEST_SKIP() << "running as root: a read-only file is still writable";
+    }
+    const std::string before = "[S]\nA=1\n";
+    Profile profile = load(before);
+    fs::permissions(file(), fs::perms::owner_read);
+    profile.writeInt("S", "A", 2);
+    EXPECT_FALSE(profile.save());
     EXPECT_EQ(readBytes(file()), before);
 }
 
