@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <netdb.h>
+
+class QObject;
+
+// The asynchronous host lookup of the sockets interface. A worker thread runs the
+// system resolver (gethostbyname_r, so /etc/hosts, NSS and aliases behave as usual)
+// into storage of its own; then `message` is posted to the window with the non-zero
+// task handle and lParam (entry length low, error high). The entry is copied into the
+// caller's buffer on the GUI thread when that message is unpacked, and only while the
+// lookup is still wanted: a caller that stops waiting cancels the task, and no lookup
+// then writes into the caller's memory. The worker never touches a window or a caller.
+namespace sock {
+
+// Starts a lookup of `name`: its task handle, or 0 when it cannot start (the last
+// error says why: NotInitialised, Inval, Fault, NoBufs, or the seam's refusal).
+uint16_t asyncGetHostByName(QObject* window, uint16_t message, const char* name, char* buffer,
+                            int size);
+// Stops waiting for the task: its result is thrown away. 0, or SocketError with Inval
+// for a handle that is not outstanding.
+int cancelHostLookup(uint16_t task);
+// Copies a finished task's entry into its caller's buffer and forgets the task; does
+// nothing for a task that is not outstanding. Called when its message is unpacked.
+void deliverHostEntry(uint16_t task);
+// Forgets every task; called when the layer stops.
+void cancelAllHostLookups();
+// Task handles handed out from now on are at least `floor`. The resolver's
+// pseudo-handles share the handle space that dispatch matches, so it keeps task
+// handles above those it has given out.
+void raiseTaskHandleFloor(uint16_t floor);
+
+// gethostbyname_r's contract.
+using HostLookupFunction = int (*)(const char* name, hostent* entry, char* buffer, std::size_t size,
+                                   hostent** result, int* hostError);
+// The platform layer's seam for tests: failures and slow lookups come from here, never
+// from asking the system resolver for a name that does not exist.
+struct HostLookupSeam {
+    // Runs on the worker in place of gethostbyname_r; null: gethostbyname_r.
+    HostLookupFunction lookup = nullptr;
+    // Runs on the GUI thread before a lookup starts: 0 lets it start, any other value
+    // refuses it with that error; null: every lookup may start.
+    int16_t (*refuse)(const char* name) = nullptr;
+};
+void installHostLookupSeam(const HostLookupSeam& seam);
+
+} // namespace sock

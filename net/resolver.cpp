@@ -1,0 +1,153 @@
+#include "net/resolver.h"
+
+#include <cstring>
+
+#include <arpa/inet.h>
+
+#include "core/errcodes.h"
+#include "core/sinks.h"
+#include "core/tracestream.h"
+#include "net/hostentry.h"
+#include "net/hostlookup.h"
+#include "net/message.h"
+#include "net/sockapi.h"
+#include "net/sockets.h"
+
+PointerList resolverRegistry;
+
+namespace {
+
+// Handles for lookups of numeric names, which never reach the platform.
+uint16_t nextPseudoHandle = 1;
+
+// A bracketed name shorter than this is unwrapped before the numeric test; the
+// longest dotted address in brackets has 17 characters.
+constexpr std::size_t BracketLimit = 18;
+
+void traceText(const char* text)
+{
+    TraceStream line;
+    line << "  " << text << TraceStream::ends;
+    traceLine(line.text);
+}
+
+} // namespace
+
+Resolver::Resolver() : TimedService(0, 0)
+{
+    TraceStream line;
+    line << id << " Resolver::Construct" << TraceStream::ends;
+    traceLine(line.text);
+    address = INADDR_NONE;
+    setHostEntry("", INADDR_NONE);
+    resolverRegistry.insert(static_cast<TimedService*>(this), -1);
+}
+
+Resolver::~Resolver()
+{
+    TraceStream line;
+    line << id << " Resolver::Destroy" << TraceStream::ends;
+    traceLine(line.text);
+    stopPlatformLookup();
+    resolverRegistry.remove(static_cast<TimedService*>(this));
+}
+
+void Resolver::stopPlatformLookup()
+{
+    if (m_platformLookup) {
+        sock::cancelHostLookup(uint16_t(handle));
+        m_platformLookup = false;
+    }
+}
+
+void Resolver::resolve(const char* name, int16_t seconds)
+{
+    if (name == nullptr) {
+        name = "";
+    }
+    TraceStream line;
+    line << id << " Resolver::resolve " << name << " (" << seconds << ")" << TraceStream::ends;
+    traceLine(line.text);
+    // A resolver serves one lookup at a time: one still outstanding is given up, so it
+    // can never write into this resolver later.
+    stopPlatformLookup();
+
+    char unwrapped[BracketLimit];
+    const char* numeric = name;
+    if (name[0] == '[' && std::strlen(name) < BracketLimit) {
+        std::strcpy(unwrapped, name + 1);
+        if (char* close = std::strchr(unwrapped, ']')) {
+            *close = '\0';
+        }
+        numeric = unwrapped;
+    }
+    address = inet_addr(numeric);
+
+    if (address != INADDR_NONE) {
+        setHostEntry(name, address);
+        handle = int16_t(nextPseudoHandle++);
+        sock::raiseTaskHandleFloor(nextPseudoHandle);
+        // Through the queue as well, so the hook never runs inside resolve().
+        postMessage(notificationWindow(), {HostLookupMessage, uint16_t(handle), 0});
+    } else {
+        const uint16_t task = sock::asyncGetHostByName(notificationWindow(), HostLookupMessage,
+                                                       name, hostEntry, HostEntrySize);
+        if (task == 0) {
+            resolved(sock::lastError());
+            return;
+        }
+        handle = int16_t(task);
+        m_platformLookup = true;
+        if (task >= nextPseudoHandle) {
+            // Later pseudo-handles must not repeat a task handle.
+            nextPseudoHandle = uint16_t(task + 1);
+        }
+    }
+    active = 1;
+    countdown = seconds;
+}
+
+void Resolver::complete(int16_t error, uint16_t)
+{
+    TraceStream line;
+    line << id << " Resolver::complete " << errorName(error) << TraceStream::ends;
+    traceLine(line.text);
+    // Ended by a time-out or a release, the platform's lookup must not write into
+    // hostEntry later; ended by its message, the task is already gone.
+    stopPlatformLookup();
+    if (error != 0) {
+        address = INADDR_NONE;
+    } else {
+        traceHostEntry();
+        const hostent* entry = hostEntryIn(hostEntry);
+        address = INADDR_NONE;
+        if (entry->h_addr_list[0] != nullptr) {
+            std::memcpy(&address, entry->h_addr_list[0], sizeof address);
+        }
+    }
+    active = 0;
+    countdown = 0;
+    resolved(error);
+}
+
+void Resolver::resolved(int16_t) {}
+
+void Resolver::setHostEntry(const char* name, uint32_t entryAddress)
+{
+    char* addresses[] = {reinterpret_cast<char*>(&entryAddress), nullptr};
+    layoutHostEntry(hostEntry, HostEntrySize, name, nullptr, addresses);
+}
+
+void Resolver::traceHostEntry() const
+{
+    const hostent* entry = hostEntryIn(hostEntry);
+    traceText(entry->h_name);
+    for (char* const* alias = entry->h_aliases; *alias != nullptr; ++alias) {
+        traceText(*alias);
+    }
+    for (char* const* item = entry->h_addr_list; *item != nullptr; ++item) {
+        in_addr dotted{};
+        std::memcpy(&dotted.s_addr, *item, sizeof dotted.s_addr);
+        traceText(inet_ntoa(dotted));
+    }
+}

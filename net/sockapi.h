@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+
+// Dromble's sockets interface on POSIX sockets: the calls the socket layer makes, with
+// one last-error value in the error numbers of core/errcodes.h. A socket is a 16-bit
+// handle; the layer only acts on descriptors that it opened itself and has not closed.
+// Everything here runs on the GUI thread.
+namespace sock {
+
+constexpr int16_t InvalidSocket = -1;      // all ones: no socket
+constexpr int SocketError = -1;            // result of a failing call
+constexpr uint16_t Version11 = 0x0101;     // version 1.1: major in the low byte
+constexpr uint16_t MaxUdpDatagram = 65507; // 65535 less the IPv4 and UDP headers
+
+// What starting the layer reports.
+struct StartupData {
+    uint16_t version = 0;     // the version granted
+    uint16_t highVersion = 0; // the highest version the layer offers
+    char description[257] = {};
+    char systemStatus[129] = {};
+    uint16_t maxSockets = 0;     // the descriptor limit of the process, at most 65535
+    uint16_t maxUdpDatagram = 0; // 65507
+};
+
+// Starts the layer: 0, or VerNotSupported for a version below 1.1 (the record is
+// filled in either way).
+int16_t startup(uint16_t version, StartupData& data);
+// Stops the layer: host lookups are forgotten, selections dropped and every socket it
+// opened is closed. 0, or SocketError with NotInitialised when it was not running.
+int cleanup();
+// True between startup() and cleanup().
+bool started();
+
+// socket(AF_INET, type, 0): a handle, or InvalidSocket. A descriptor that does not
+// fit a signed 16-bit handle is closed again and the call fails with MFile.
+int16_t openSocket(int type);
+// closesocket(): 0, or SocketError. Drops the socket's selection first.
+int closeSocket(int16_t handle);
+// True for a handle that this layer opened and has not closed.
+bool isOpen(int16_t handle);
+
+// sendto(): the bytes sent, or SocketError. WouldBlock lets WRITE be reported again.
+int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to);
+// recvfrom(): the datagram's length and its sender, or SocketError. A datagram longer
+// than `size` is consumed and fails with MsgSize.
+int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from);
+// recv(): the bytes taken (a longer datagram is cut), or SocketError.
+int receive(int16_t handle, void* buffer, int size);
+// ioctlsocket(FIONBIO): 0, or SocketError. Blocking mode is refused with Inval while
+// the socket is selected, so that no receive call can stall the GUI thread.
+int setNonBlocking(int16_t handle, int nonBlocking);
+
+int16_t lastError();
+void setLastError(int16_t error);
+// The error number that stands for a C library errno value.
+int16_t errorFromErrno(int errnoValue);
+
+// The system's sendto(); tests replace it to meet a full send queue, which loopback
+// never produces by itself.
+using SendToFunction = ssize_t (*)(int, const void*, size_t, int, const sockaddr*, socklen_t);
+extern SendToFunction systemSendTo;
+
+} // namespace sock
