@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QFrame>
@@ -19,6 +20,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -142,8 +145,9 @@ TEST_F(MainLayoutTest, EveryBoxHasItsIdKindTextAndPlace)
         EXPECT_EQ(c.box->parentWidget(), &dialog);
         EXPECT_EQ(c.box->property(ControlIdProperty).toInt(), c.id);
         EXPECT_STREQ(c.box->metaObject()->className(), c.kind);
-        if (auto* button = qobject_cast<QPushButton*>(c.box))
+        if (auto* button = qobject_cast<QPushButton*>(c.box)) {
             EXPECT_EQ(button->text(), c.text);
+        }
         EXPECT_EQ(c.box->geometry(), expectedRect(layout.units, c.x, c.y, c.w, c.h));
     }
 }
@@ -268,8 +272,11 @@ TEST_F(MainLayoutTest, TheNameBoxScrollsToShowALongName)
                              QString(100, QLatin1Char('x')) + QStringLiteral(".example.org");
     QTest::keyClicks(layout.name, longName);
     EXPECT_EQ(layout.name->text(), longName);
-    // The caret at the end of the name is inside the box: the text has scrolled.
-    EXPECT_TRUE(layout.name->rect().contains(layout.name->cursorRect().center()));
+    // The caret at the end of the name is inside the box once it is drawn: the text has
+    // scrolled to the left.
+    layout.name->repaint();
+    const QRect caret = layout.name->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(layout.name->rect().contains(caret.center()));
 }
 
 TEST_F(MainLayoutTest, TheResultsBoxIsReadOnlyAndWrapsAtItsWidth)
@@ -391,19 +398,28 @@ TEST_F(MainLayoutTest, ARightClickOnTheDialogOffersTheAboutItem)
     QSignalSpy requests(item, &QAction::triggered);
     showAndActivate();
 
+    // The menu runs its own loop: watch for it from a timer, then choose the item by its
+    // mnemonic (and close the menu in case that did not work).
     QStringList offered;
-    QTimer::singleShot(0, [&] {
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr)
             return;
+        watch.stop();
         for (const QAction* action : menu->actions())
             if (action->isVisible() && !action->isSeparator())
                 offered << action->text();
-        QTest::keyClick(menu, Qt::Key_A); // the item's mnemonic chooses it
+        QTest::keyClick(menu, Qt::Key_A);
+        menu->close();
     });
-    // The right click lands on the Type label, which has no menu of its own.
-    QTest::mouseClick(layout.typeLabel, Qt::RightButton, {}, QPoint(2, 2));
-    QTRY_COMPARE(requests.count(), 1);
+    watch.start(10);
+    // A right click on the Type label, which has no menu of its own, asks the dialog.
+    const QPoint where(2, 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, where, layout.typeLabel->mapToGlobal(where));
+    QApplication::sendEvent(layout.typeLabel, &click);
+    EXPECT_TRUE(click.isAccepted());
+    EXPECT_EQ(requests.count(), 1);
     EXPECT_EQ(offered, QStringList{QStringLiteral("&About Dromble...")});
 }
 

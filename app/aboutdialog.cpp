@@ -1,0 +1,69 @@
+#include "app/aboutdialog.h"
+
+#include "app/artwork.h"
+#include "app/controlids.h"
+#include "app/dialogunits.h"
+#include "app/strings.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+constexpr int DialogWidth = 265;
+constexpr int DialogHeight = 239;
+// The logo's top edge, in pixels below the top of the client area.
+constexpr int LogoTop = 10;
+// The icon keeps its own size, whatever room the template gives it.
+constexpr int IconSize = 32;
+
+} // namespace
+
+QString aboutText()
+{
+    const QString paragraphBreak = QStringLiteral("\n\n");
+    return QString::fromLatin1(strings::VersionLine) + paragraphBreak +
+           QString::fromLatin1(strings::TermsOfUse) + QString::fromLatin1(strings::RightsReserved) +
+           paragraphBreak + QString::fromLatin1(strings::Ownership) + paragraphBreak +
+           QString::fromLatin1(strings::OtherTools) + paragraphBreak +
+           QString::fromLatin1(strings::Contact);
+}
+
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner), m_logo(logoBitmap())
+{
+    const DialogUnits units = dialogUnitsOf(font());
+    setWindowTitle(QString::fromLatin1(strings::AboutCaption));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(horizontalPixels(units, DialogWidth), verticalPixels(units, DialogHeight));
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(appIcon().pixmap(IconSize, IconSize));
+    icon->setGeometry(horizontalPixels(units, 6), verticalPixels(units, 7), IconSize, IconSize);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setGeometry(pixelRect(units, 227, 6, 32, 14));
+    ok->setProperty(ControlIdProperty, ControlId::Close);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* text = new QLabel(aboutText(), this);
+    text->setGeometry(pixelRect(units, 8, 53, 248, 176));
+    text->setProperty(ControlIdProperty, ControlId::AboutText);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    text->setWordWrap(true);
+}
+
+QRect AboutDialog::logoRect() const
+{
+    return QRect(QPoint((width() - m_logo.width()) / 2, LogoTop), m_logo.size());
+}
+
+void AboutDialog::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.drawPixmap(logoRect().topLeft(), m_logo);
+}

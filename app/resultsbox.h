@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QFont>
+
+#include <string_view>
+
+class QPlainTextEdit;
+struct DialogUnits;
+
+// The results box's font: face "Arial" with a character cell 14 pixels high (an em of 12
+// pixels) and weight 100, the face's lightest. Where "Arial" is not installed the system's
+// substitute for it is used.
+QFont resultsFont();
+
+// Sets up the results box at initialisation: the results font, read-only, and the five
+// tab stops 100, 130, 150, 170 and 0 dialog units (of `units`), in that order. A stop is
+// taken only when it lies past the text before the tab, so the 0 stop never is; a tab
+// past the fourth stop goes on to the next multiple of 32 dialog units.
+void setUpResultsBox(QPlainTextEdit& box, const DialogUnits& units);
+
+// Replaces the whole text of the box with `text` (UTF-8; bytes that are not valid UTF-8
+// show as the replacement character; CR LF ends a line) and scrolls so that its end is
+// visible.
+void showResults(QPlainTextEdit& box, std::string_view text);

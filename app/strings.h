@@ -1,0 +1,34 @@
+#pragma once
+
+// Dromble's own texts: the window captions, the About item of the main dialog's menu and
+// the paragraphs of the About box.
+namespace strings {
+
+// The application's title: the main dialog's caption and the caption of its message boxes.
+inline constexpr char ApplicationTitle[] = "Dromble";
+inline constexpr char AboutCaption[] = "About Dromble";
+
+// String 101: the menu item that opens the About box.
+inline constexpr char AboutMenuItem[] = "&About Dromble...";
+
+// The first line of the About text, with its leading space.
+inline constexpr char VersionLine[] = " Dromble version 1.3 (16bit)";
+
+// String 128: the terms of use.
+inline constexpr char TermsOfUse[] =
+    "Dromble is free to use and to pass on to others. The rights in it stay with its "
+    "developers, and it comes without any warranty: you use it at your own risk.";
+// String 129: continues string 128 in the same paragraph.
+inline constexpr char RightsReserved[] = " All other rights are reserved.";
+// String 130: who holds the rights, one line for the program and one for its artwork.
+inline constexpr char Ownership[] = "Program copyright 2025 the Dromble developers\n"
+                                    "Icon and logo copyright 2025 the Dromble developers";
+// String 131: the makers' other tools.
+inline constexpr char OtherTools[] =
+    "The Dromble developers also write other small tools for looking into networks.";
+// String 132: how to reach the makers.
+inline constexpr char Contact[] = "Questions, bug reports and ideas are welcome:\n"
+                                  "please open an issue in the\n"
+                                  "Dromble project's issue tracker.";
+
+} // namespace strings

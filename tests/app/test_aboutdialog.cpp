@@ -1,0 +1,192 @@
+// The About box: its text, its boxes, its logo, and how it closes; and Dromble's artwork.
+#include "app/aboutdialog.h"
+#include "app/artwork.h"
+#include "app/controlids.h"
+#include "app/dialogunits.h"
+#include "app/strings.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QRect expectedRect(const DialogUnits& u, int x, int y, int w, int h)
+{
+    return QRect(x * u.width / 4, y * u.height / 8, w * u.width / 4, h * u.height / 8);
+}
+
+template <class Box> Box* boxWithId(const QWidget& parent, int id)
+{
+    for (Box* box : parent.findChildren<Box*>())
+        if (box->property(ControlIdProperty).toInt() == id)
+            return box;
+    return nullptr;
+}
+
+TEST(AboutText, StartsWithTheVersionLineAndAnEmptyLine)
+{
+    EXPECT_TRUE(aboutText().startsWith(QStringLiteral(" Dromble version 1.3 (16bit)\n\n")));
+}
+
+TEST(AboutText, HoldsItsParagraphsInOrder)
+{
+    const QString expected = QStringLiteral(" Dromble version 1.3 (16bit)") + "\n\n" +
+                             strings::TermsOfUse + strings::RightsReserved + "\n\n" +
+                             strings::Ownership + "\n\n" + strings::OtherTools + "\n\n" +
+                             strings::Contact;
+    EXPECT_EQ(aboutText(), expected);
+}
+
+TEST(AboutText, ParagraphsAreWellFormed)
+{
+    // 129 continues 128 as a sentence of the same paragraph.
+    EXPECT_EQ(QString::fromLatin1(strings::RightsReserved).front(), QLatin1Char(' '));
+    EXPECT_FALSE(QString::fromLatin1(strings::TermsOfUse).contains(QLatin1Char('\n')));
+    // Two ownership lines; contact details on several lines.
+    EXPECT_EQ(QString::fromLatin1(strings::Ownership).count(QLatin1Char('\n')), 1);
+    EXPECT_GE(QString::fromLatin1(strings::Contact).count(QLatin1Char('\n')), 1);
+    // Lines end in LF alone, and no paragraph adds an empty line of its own.
+    const QString text = aboutText();
+    EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+    EXPECT_FALSE(text.contains(QStringLiteral("\n\n\n")));
+    EXPECT_EQ(text.count(QStringLiteral("\n\n")), 4);
+    EXPECT_EQ(QString::fromLatin1(strings::AboutMenuItem), QStringLiteral("&About Dromble..."));
+}
+
+class AboutDialogTest : public testing::Test {
+protected:
+    QDialog owner;
+    AboutDialog about{&owner};
+    const DialogUnits units = dialogUnitsOf(about.font());
+};
+
+TEST_F(AboutDialogTest, HasItsCaptionAndFixedSize)
+{
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Dromble"));
+    const QSize size = expectedRect(units, 0, 0, 265, 239).size();
+    EXPECT_EQ(about.minimumSize(), size);
+    EXPECT_EQ(about.maximumSize(), size);
+    EXPECT_EQ(about.parentWidget(), &owner);
+}
+
+TEST_F(AboutDialogTest, ShowsTheAboutTextCentredInBox1011)
+{
+    auto* text = boxWithId<QLabel>(about, ControlId::AboutText);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), aboutText());
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(text->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(text->wordWrap());
+    EXPECT_EQ(text->geometry(), expectedRect(units, 8, 53, 248, 176));
+}
+
+TEST_F(AboutDialogTest, ShowsTheIconAtItsOwnSize)
+{
+    QLabel* icon = nullptr;
+    for (QLabel* label : about.findChildren<QLabel*>())
+        if (!label->pixmap().isNull())
+            icon = label;
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->geometry(),
+              QRect(QPoint(6 * units.width / 4, 7 * units.height / 8), QSize(32, 32)));
+    EXPECT_EQ(icon->pixmap().toImage(), appIcon().pixmap(32, 32).toImage());
+}
+
+TEST_F(AboutDialogTest, OkIsTheDefaultButtonAndClosesTheBox)
+{
+    auto* ok = boxWithId<QPushButton>(about, ControlId::Close);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(ok->geometry(), expectedRect(units, 227, 6, 32, 14));
+
+    QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    EXPECT_EQ(about.exec(), QDialog::Accepted);
+}
+
+TEST_F(AboutDialogTest, EnterAndEscapeCloseTheBox)
+{
+    struct Case {
+        Qt::Key key;
+        int result;
+    };
+    for (const Case c :
+         {Case{Qt::Key_Return, QDialog::Accepted}, Case{Qt::Key_Escape, QDialog::Rejected}}) {
+        QTimer::singleShot(0, &about, [this, c] {
+            QWidget* focus = about.focusWidget() ? about.focusWidget() : &about;
+            QTest::keyClick(focus, c.key);
+        });
+        EXPECT_EQ(about.exec(), c.result) << c.key;
+    }
+}
+
+TEST_F(AboutDialogTest, OpensCentredOverItsOwner)
+{
+    owner.resize(600, 500);
+    owner.move(40, 30);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    about.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    const QPoint offset = about.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 1);
+    EXPECT_LE(std::abs(offset.y()), 1);
+}
+
+TEST_F(AboutDialogTest, DrawsTheLogoPixelForPixelTenPixelsBelowTheTopAndCentred)
+{
+    const QImage logo = logoBitmap().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(logo.size(), QSize(99, 64));
+    const QRect place = about.logoRect();
+    EXPECT_EQ(place, QRect((about.width() - 99) / 2, 10, 99, 64));
+
+    const QImage shown = about.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.devicePixelRatio(), 1.0);
+    EXPECT_EQ(shown.copy(place), logo);
+    // The rows just above and below are the dialog's own background, not the logo's.
+    const QRgb background = shown.pixel(place.left(), 0);
+    EXPECT_EQ(shown.pixel(place.left(), place.top() - 1), background);
+    EXPECT_EQ(shown.pixel(place.left(), place.bottom() + 1), background);
+    EXPECT_NE(logo.pixel(0, 0), background);
+}
+
+TEST_F(AboutDialogTest, TheLogoIsCentredWithTheHalfPixelDroppedTowardZero)
+{
+    const struct {
+        int width;
+        int x;
+    } cases[] = {{300, 100}, {301, 101}, {99, 0}, {100, 0}, {98, 0}, {50, -24}, {0, -49}};
+    for (const auto& c : cases) {
+        about.setFixedWidth(c.width);
+        EXPECT_EQ(about.logoRect(), QRect(c.x, 10, 99, 64)) << c.width;
+    }
+}
+
+TEST(Artwork, TheIconHasA32AndA16PixelImage)
+{
+    const QIcon icon = appIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QList<QSize> sizes = icon.availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+    // The small image is drawn for its size, not the large one scaled down.
+    const QImage small = icon.pixmap(16, 16).toImage();
+    const QImage scaled = icon.pixmap(32, 32).toImage().scaled(16, 16);
+    EXPECT_NE(small.convertToFormat(QImage::Format_ARGB32),
+              scaled.convertToFormat(QImage::Format_ARGB32));
+}
+
+TEST(Artwork, TheLogoIsAnOpaque99By64Bitmap)
+{
+    const QPixmap logo = logoBitmap();
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(logo.size(), QSize(99, 64));
+    EXPECT_FALSE(logo.hasAlphaChannel());
+}
+
+} // namespace
