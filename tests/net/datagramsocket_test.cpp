@@ -1,0 +1,460 @@
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+
+#include "core/errcodes.h"
+#include "core/services.h"
+#include "net/asyncselect.h"
+#include "net/datagramsocket.h"
+#include "net/sockapi.h"
+#include "tests/net/nettest.h"
+
+namespace {
+
+struct Outcome {
+    int16_t error;
+    int length;
+    bool operator==(const Outcome&) const = default;
+};
+
+using Outcomes = std::vector<Outcome>;
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o)
+{
+    return out << "(" << o.error << ", " << o.length << ")";
+}
+
+// Records its hooks, and whether one ever ran inside write() or read().
+class RecordingSocket final : public DatagramSocket {
+public:
+    void readComplete(int16_t error, int length) override
+    {
+        hookInsideCall = hookInsideCall || insideCall;
+        reads.push_back({error, length});
+        if (onRead) {
+            onRead();
+        }
+    }
+    void writeComplete(int16_t error, int length) override
+    {
+        hookInsideCall = hookInsideCall || insideCall;
+        writes.push_back({error, length});
+        if (onWrite) {
+            onWrite();
+        }
+    }
+
+    int writeTo(const Responder& to, const char* text, int16_t seconds, uint16_t flags = 0)
+    {
+        insideCall = true;
+        const int result = write(text, -1, to.address(), to.port(), seconds, flags);
+        insideCall = false;
+        return result;
+    }
+    int readInto(char* into, int size, int16_t seconds)
+    {
+        insideCall = true;
+        const int result = read(into, size, seconds);
+        insideCall = false;
+        return result;
+    }
+
+    std::vector<Outcome> reads;
+    std::vector<Outcome> writes;
+    std::function<void()> onRead;
+    std::function<void()> onWrite;
+    bool insideCall = false;
+    bool hookInsideCall = false;
+};
+
+int failingSends = 0;
+
+// Loopback never fills a send queue; this stands in for one that is full.
+ssize_t sendThatMeetsAFullQueue(int fd, const void* data, size_t length, int flags,
+                                const sockaddr* to, socklen_t toLength)
+{
+    if (failingSends > 0) {
+        --failingSends;
+        errno = EAGAIN;
+        return -1;
+    }
+    return ::sendto(fd, data, length, flags, to, toLength);
+}
+
+class DatagramSocketTest : public NetTest {
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        failingSends = 0;
+        sock::systemSendTo = sendThatMeetsAFullQueue;
+    }
+
+    std::string lineOf(const RecordingSocket& socket, const std::string& text) const
+    {
+        return std::to_string(socket.id) + text;
+    }
+
+    Responder server;
+    char buffer[512] = {};
+};
+
+TEST_F(DatagramSocketTest, WholeExchangeTracesInOrder)
+{
+    server.script = [&](const Responder::Datagram& d) { server.send(d.from, "world"); };
+    auto socket = std::make_unique<RecordingSocket>();
+    const int16_t id = socket->id;
+    socket->onWrite = [&] { socket->read(buffer, sizeof buffer, 10); };
+
+    socket->flush();
+    EXPECT_EQ(socket->writeTo(server, "hello", 10), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !socket->reads.empty(); }));
+    pumpRounds(5);
+    EXPECT_FALSE(socket->hookInsideCall);
+    EXPECT_EQ(socket->writes, (Outcomes{{0, 5}}));
+    EXPECT_EQ(socket->reads, (Outcomes{{0, 5}}));
+    EXPECT_EQ(std::string(buffer, 5), "world");
+    ASSERT_EQ(server.received.size(), 1u);
+    EXPECT_EQ(server.received[0].data, "hello") << "the terminator is not sent";
+    EXPECT_EQ(socket->peer.sin_addr.s_addr, server.address());
+    EXPECT_EQ(ntohs(socket->peer.sin_port), server.port());
+    socket.reset();
+
+    const std::string n = std::to_string(id);
+    const std::vector<std::string> expected = {
+        n + " SocketBase::Construct",
+        n + " DatagramSocket::Construct",
+        n + " SocketBase::flush",
+        n + " DatagramSocket::write(10)",
+        n + " SocketBase::select 34=WRITE|CLOSE(10)",
+        n + " DatagramSocket::writeOK ",
+        "postEvent(WCOMPLETE,)",
+        // WRITE was reported when selecting; it arrives after the datagram went out.
+        n + " SocketBase::complete error =  event = 2 WRITE flags = 0 ",
+        n + " SocketBase::complete error =  event = 512 WCOMPLETE flags = 0 ",
+        n + " DatagramSocket::read(10)",
+        n + " SocketBase::select 33=READ|CLOSE(10)",
+        n + " SocketBase::complete error =  event = 1 READ flags = 33 READ|CLOSE",
+        n + " DatagramSocket::readReady ",
+        "postEvent(RCOMPLETE,)",
+        n + " SocketBase::complete error =  event = 256 RCOMPLETE flags = 0 ",
+        n + " SocketBase::release",
+        n + " SocketBase::Destroy",
+    };
+    EXPECT_EQ(sinks.traces, expected);
+}
+
+TEST_F(DatagramSocketTest, ConverseChainsTheReadWithTheTimeLeft)
+{
+    server.script = [&](const Responder::Datagram& d) { server.send(d.from, "answer"); };
+    RecordingSocket socket;
+    socket.readBuffer = buffer;
+    socket.readSize = sizeof buffer;
+    failingSends = 1; // the first attempt meets a full queue
+    EXPECT_EQ(socket.writeTo(server, "question", 10, ev::Converse), 0);
+    EXPECT_EQ(socket.selected, 162);
+    tick();
+    tick();
+    tick();
+    ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
+    EXPECT_TRUE(socket.writes.empty()) << "a conversing write posts no WCOMPLETE";
+    EXPECT_EQ(socket.reads, (Outcomes{{0, 6}}));
+    EXPECT_EQ(std::string(buffer, 6), "answer");
+    EXPECT_TRUE(sinks.traced(lineOf(socket, " SocketBase::select 162=WRITE|CLOSE|CONVERSE(10)")));
+    EXPECT_TRUE(sinks.traced(lineOf(socket, " SocketBase::select 33=READ|CLOSE(7)")));
+    EXPECT_FALSE(sinks.traced("postEvent(WCOMPLETE"));
+    EXPECT_FALSE(socket.hookInsideCall);
+}
+
+TEST_F(DatagramSocketTest, ConverseTimeOutCoversTheWholeExchange)
+{
+    RecordingSocket socket; // the server stays silent
+    socket.readBuffer = buffer;
+    socket.readSize = sizeof buffer;
+    EXPECT_EQ(socket.writeTo(server, "question", 3, ev::Converse), 1);
+    EXPECT_EQ(socket.selected, 33) << "sent at once, now reading";
+    tick();
+    tick();
+    pumpRounds(5);
+    EXPECT_TRUE(socket.reads.empty());
+    tick();
+    ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
+    EXPECT_EQ(socket.reads, (Outcomes{{err::Timeout, 0}}));
+    EXPECT_TRUE(socket.writes.empty());
+}
+
+TEST_F(DatagramSocketTest, WriteThatMeetsWouldBlockGoesOutOnTheNextWrite)
+{
+    RecordingSocket socket;
+    failingSends = 1;
+    EXPECT_EQ(socket.writeTo(server, "hello", 10), 0);
+    EXPECT_EQ(socket.output.length, 5) << "the datagram waits in the send buffer";
+    EXPECT_FALSE(sinks.traced("postEvent(WCOMPLETE"));
+    ASSERT_TRUE(pumpUntil([&] { return !socket.writes.empty(); }));
+    EXPECT_EQ(socket.writes, (Outcomes{{0, 5}}));
+    ASSERT_TRUE(pumpUntil([&] { return server.received.size() == 1; }));
+    EXPECT_EQ(server.received[0].data, "hello");
+    EXPECT_EQ(socket.selected, 0);
+    EXPECT_FALSE(socket.hookInsideCall);
+}
+
+TEST_F(DatagramSocketTest, FailedWritesCompleteOnceThroughTheQueue)
+{
+    struct Case {
+        const char* what;
+        std::function<int(RecordingSocket&)> write;
+        Outcome expected;
+    };
+    const Case cases[] = {
+        {"no bytes",
+         [&](RecordingSocket& s) { return s.writeTo(server, "", 10); },
+         {err::Inval, 0}},
+        {"no memory for the send buffer",
+         [&](RecordingSocket& s) {
+             SendBuffer::allocate = [](std::size_t) -> void* { return nullptr; };
+             const int result = s.writeTo(server, "hello", 10);
+             SendBuffer::allocate = std::malloc;
+             return result;
+         },
+         {err::NoBufs, 0}},
+        {"sendto fails",
+         [&](RecordingSocket& s) {
+             const std::string big(20000, 'x');
+             sock::systemSendTo = [](int, const void*, size_t, int, const sockaddr*,
+                                     socklen_t) -> ssize_t {
+                 errno = EMSGSIZE;
+                 return -1;
+             };
+             const int result =
+                 s.write(big.data(), int(big.size()), server.address(), server.port(), 10, 0);
+             sock::systemSendTo = sendThatMeetsAFullQueue;
+             return result;
+         },
+         {err::MsgSize, -1}},
+        {"no data",
+         [&](RecordingSocket& s) {
+             return s.write(nullptr, 4, server.address(), server.port(), 10, 0);
+         },
+         {err::Fault, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingSocket socket;
+        socket.insideCall = true;
+        EXPECT_EQ(c.write(socket), 1);
+        socket.insideCall = false;
+        ASSERT_TRUE(pumpUntil([&] { return !socket.writes.empty(); }));
+        pumpRounds(3);
+        EXPECT_EQ(socket.writes, std::vector<Outcome>{c.expected});
+        EXPECT_FALSE(socket.hookInsideCall);
+        EXPECT_EQ(socket.selected, 0);
+        EXPECT_EQ(socket.countdown, 0);
+        EXPECT_EQ(socket.output.length, 0);
+    }
+}
+
+TEST_F(DatagramSocketTest, WriteWhileADatagramWaitsDropsBoth)
+{
+    RecordingSocket socket;
+    failingSends = 1;
+    ASSERT_EQ(socket.writeTo(server, "first", 10), 0);
+    EXPECT_EQ(socket.writeTo(server, "second", 10), 1);
+    pumpRounds(20);
+    EXPECT_EQ(socket.writes, (Outcomes{{err::WouldBlock, 0}}));
+    EXPECT_TRUE(server.received.empty());
+    EXPECT_EQ(socket.selected, 0);
+}
+
+TEST_F(DatagramSocketTest, FirstSelectFailingStillReachesTheHook)
+{
+    struct Case {
+        const char* what;
+        std::function<int(RecordingSocket&)> start;
+        std::vector<Outcome> RecordingSocket::*hook;
+    };
+    const Case cases[] = {
+        {"write", [&](RecordingSocket& s) { return s.writeTo(server, "hello", 10); },
+         &RecordingSocket::writes},
+        {"read", [&](RecordingSocket& s) { return s.readInto(buffer, sizeof buffer, 10); },
+         &RecordingSocket::reads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sock::cleanup(); // socket() fails while the layer is stopped
+        RecordingSocket socket;
+        ASSERT_EQ(sock::startup(sock::Version11, startup), 0);
+        ASSERT_EQ(socket.handle, sock::InvalidSocket);
+        ASSERT_EQ(socket.active, 0);
+
+        EXPECT_EQ(c.start(socket), 1);
+        EXPECT_TRUE(sinks.traced(lineOf(socket, " select failed 10038=ENOTSOCK")));
+        ASSERT_TRUE(pumpUntil([&] { return !(socket.*c.hook).empty(); }));
+        EXPECT_EQ(socket.*c.hook, (Outcomes{{err::NotSock, 0}}));
+        EXPECT_EQ(socket.countdown, 0);
+        EXPECT_FALSE(socket.hookInsideCall);
+    }
+}
+
+class ReplyTest : public DatagramSocketTest {
+protected:
+    // Writes a question to the server, then reads into a buffer of `size` bytes.
+    void exchange(RecordingSocket& socket, int size)
+    {
+        socket.onWrite = [&socket, this, size] { socket.read(buffer, size, 10); };
+        ASSERT_EQ(socket.writeTo(server, "question", 10), 1);
+    }
+};
+
+TEST_F(ReplyTest, ReplyLongerThanTheBufferFailsWithMsgSize)
+{
+    server.script = [&](const Responder::Datagram& d) {
+        server.send(d.from, std::string(600, 'r'));
+    };
+    RecordingSocket socket;
+    exchange(socket, 512);
+    ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
+    EXPECT_EQ(socket.reads, (Outcomes{{err::MsgSize, 0}}));
+    EXPECT_EQ(socket.selected, 0);
+}
+
+TEST_F(ReplyTest, SilentServerTimesOutAfterTheLastTick)
+{
+    RecordingSocket socket;
+    exchange(socket, 512);
+    ASSERT_TRUE(pumpUntil([&] { return socket.selected == 33; }));
+    for (int second = 1; second < 10; ++second) {
+        tick();
+    }
+    pumpRounds(5);
+    EXPECT_TRUE(socket.reads.empty()) << "nine seconds are not ten";
+    EXPECT_EQ(socket.countdown, 1);
+    tick();
+    ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
+    EXPECT_EQ(socket.reads, (Outcomes{{err::Timeout, 0}}));
+    EXPECT_EQ(socket.selected, 0);
+    EXPECT_EQ(socket.countdown, 0);
+    EXPECT_FALSE(sock::isSelected(socket.handle));
+}
+
+TEST_F(ReplyTest, ReplyFromAnotherSenderIsDiscardedAndTheReadGoesOn)
+{
+    Responder otherPort("127.0.0.1");
+    Responder otherAddress("127.0.0.2");
+    for (Responder* stranger : {&otherPort, &otherAddress}) {
+        SCOPED_TRACE(stranger == &otherPort ? "another port" : "another address");
+        sinks.traces.clear();
+        server.received.clear();
+        server.script = [&](const Responder::Datagram& d) { stranger->send(d.from, "bogus"); };
+        RecordingSocket socket;
+        exchange(socket, 512);
+        ASSERT_TRUE(pumpUntil([&] { return sinks.traced(" DatagramSocket::readReady"); }));
+        pumpRounds(5);
+        EXPECT_TRUE(socket.reads.empty());
+        EXPECT_EQ(socket.selected, 33) << "still waiting";
+        tick();
+        EXPECT_EQ(socket.countdown, 9) << "the time-out keeps running";
+
+        server.send(server.received.at(0).from, "real");
+        ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
+        EXPECT_EQ(socket.reads, (Outcomes{{0, 4}}));
+        EXPECT_EQ(std::string(buffer, 4), "real");
+        EXPECT_EQ(socket.peer.sin_addr.s_addr, server.address());
+        EXPECT_EQ(ntohs(socket.peer.sin_port), server.port());
+    }
+}
+
+TEST_F(ReplyTest, ReadBeforeAnyWriteTakesAnySenderAsPeer)
+{
+    RecordingSocket socket;
+    // Bind the socket by sending from it once without going through write().
+    ASSERT_EQ(sock::sendTo(socket.handle, "x", 1, loopback(server.address(), server.port())), 1);
+    ASSERT_TRUE(pumpUntil([&] { return server.received.size() == 1; }));
+    Responder stranger;
+    stranger.send(server.received[0].from, "hi");
+    EXPECT_EQ(socket.readInto(buffer, sizeof buffer, 10), 1);
+    ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
+    EXPECT_EQ(socket.reads, (Outcomes{{0, 2}}));
+    EXPECT_EQ(ntohs(socket.peer.sin_port), stranger.port());
+}
+
+TEST_F(ReplyTest, FlushForgetsTheReadAndDrainsEveryDatagram)
+{
+    RecordingSocket socket;
+    exchange(socket, 512);
+    ASSERT_TRUE(pumpUntil([&] { return server.received.size() == 1 && socket.selected == 33; }));
+    socket.deselect();
+    socket.readSize = 77;
+    const sockaddr_in client = server.received[0].from;
+    for (const std::string& d :
+         {std::string(10, 'a'), std::string(200, 'b'), std::string(3, 'c')}) {
+        server.send(client, d);
+    }
+    pollfd waiting{socket.handle, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 0), 1);
+
+    EXPECT_EQ(socket.flush(), 0);
+    EXPECT_EQ(socket.readSize, 0);
+    EXPECT_EQ(sinks.traces.back(), lineOf(socket, " SocketBase::flush"));
+    waiting.revents = 0;
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "input left after the flush";
+    EXPECT_EQ(::fcntl(socket.handle, F_GETFL) & O_NONBLOCK, 0) << "blocking again";
+}
+
+TEST_F(ReplyTest, NotificationsForNoPendingOperationChangeNothing)
+{
+    RecordingSocket socket;
+    exchange(socket, 512);
+    ASSERT_TRUE(pumpUntil([&] { return socket.selected == 33; }));
+    socket.deselect();
+    server.send(server.received.at(0).from, "unasked");
+    routeMessage({SocketMessage, uint16_t(socket.handle), ev::Read});
+    routeMessage({SocketMessage, uint16_t(socket.handle), ev::Write});
+    pumpRounds(5);
+    EXPECT_TRUE(socket.reads.empty());
+    EXPECT_EQ(socket.writes.size(), 1u);
+    pollfd waiting{socket.handle, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 0), 1) << "the datagram was not taken";
+}
+
+TEST_F(ReplyTest, CompletionForADestroyedSocketIsDropped)
+{
+    // Two reads time out in the same tick; the first hook destroys the second socket,
+    // whose completion is already queued.
+    auto first = std::make_unique<RecordingSocket>();
+    auto second = std::make_unique<RecordingSocket>();
+    bool secondHook = false;
+    second->onRead = [&] { secondHook = true; };
+    first->onRead = [&] { second.reset(); };
+    ASSERT_EQ(first->readInto(buffer, 256, 1), 1);
+    ASSERT_EQ(second->readInto(buffer + 256, 256, 1), 1);
+    tick();
+    ASSERT_TRUE(pumpUntil([&] { return !first->reads.empty(); }));
+    pumpRounds(5);
+    EXPECT_EQ(first->reads, (Outcomes{{err::Timeout, 0}}));
+    EXPECT_EQ(second, nullptr);
+    EXPECT_FALSE(secondHook);
+}
+
+TEST_F(ReplyTest, CloseAllReleasesEverySelectedSocket)
+{
+    RecordingSocket reading;
+    RecordingSocket idle;
+    ASSERT_EQ(reading.readInto(buffer, sizeof buffer, 10), 1);
+    const int16_t open = idle.handle;
+    closeAll();
+    EXPECT_EQ(reading.handle, sock::InvalidSocket);
+    EXPECT_EQ(reading.selected, 0);
+    EXPECT_EQ(reading.countdown, 0);
+    EXPECT_EQ(idle.handle, open) << "a socket never selected is not active";
+    pumpRounds(5);
+    EXPECT_TRUE(reading.reads.empty()) << "release reports no completion";
+}
+
+} // namespace

@@ -1,0 +1,673 @@
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include "core/errcodes.h"
+#include "core/services.h"
+#include "net/hostentry.h"
+#include "net/hostlookup.h"
+#include "net/resolver.h"
+#include "net/sockapi.h"
+#include "tests/net/nettest.h"
+
+namespace {
+
+// State shared with the seam lookups, which run on worker threads.
+std::mutex seamMutex;
+std::condition_variable seamChanged;
+bool gateOpen = false;
+int gatedEntered = 0;
+int gatedReturned = 0;
+int seamHostError = HOST_NOT_FOUND;
+std::vector<std::string> askedNames;
+
+void noteName(const char* name)
+{
+    std::lock_guard<std::mutex> lock(seamMutex);
+    askedNames.emplace_back(name);
+}
+
+int failingLookup(const char* name, hostent*, char*, std::size_t, hostent** result, int* hostError)
+{
+    noteName(name);
+    std::lock_guard<std::mutex> lock(seamMutex);
+    *result = nullptr;
+    *hostError = seamHostError;
+    return 0;
+}
+
+// The entry the alias lookup gives: the bytes used, or -1.
+int layoutServerEntry(char* buffer, std::size_t size)
+{
+    char alias1[] = "alias-one.example";
+    char alias2[] = "alias-two.example";
+    char* aliases[] = {alias1, alias2, nullptr};
+    uint32_t bytes[] = {inet_addr("192.0.2.1"), inet_addr("192.0.2.2")};
+    char* addresses[] = {reinterpret_cast<char*>(&bytes[0]), reinterpret_cast<char*>(&bytes[1]),
+                         nullptr};
+    return layoutHostEntry(buffer, size, "server.example", aliases, addresses);
+}
+
+// An entry with aliases and two addresses, into the caller's buffer as gethostbyname_r
+// does; asks for a larger buffer first, as the system's call may.
+int aliasLookup(const char* name, hostent* entry, char* buffer, std::size_t size, hostent** result,
+                int* hostError)
+{
+    noteName(name);
+    *result = nullptr;
+    if (size < 4096) {
+        return ERANGE;
+    }
+    if (layoutServerEntry(buffer, size) < 0) {
+        *hostError = NO_RECOVERY;
+        return 0;
+    }
+    *entry = *hostEntryIn(buffer);
+    *result = entry;
+    return 0;
+}
+
+// An IPv6 entry, in the caller's buffer (at least 1024 bytes).
+int ipv6Lookup(const char*, hostent* entry, char* buffer, std::size_t, hostent** result, int*)
+{
+    char** lists = reinterpret_cast<char**>(buffer);
+    lists[0] = nullptr;     // no alias
+    lists[1] = buffer + 64; // one 16-byte address
+    lists[2] = nullptr;
+    std::memset(buffer + 64, 0, 16);
+    std::strcpy(buffer + 96, "six.example");
+    *entry = hostent{buffer + 96, lists, AF_INET6, 16, lists + 1};
+    *result = entry;
+    return 0;
+}
+
+// Finishes only once the test opens the gate, with the alias lookup's entry.
+int gatedLookup(const char* name, hostent* entry, char* buffer, std::size_t size, hostent** result,
+                int* hostError)
+{
+    if (size < 4096) {
+        *result = nullptr;
+        return ERANGE;
+    }
+    {
+        std::unique_lock<std::mutex> lock(seamMutex);
+        ++gatedEntered;
+        seamChanged.notify_all();
+        seamChanged.wait(lock, [] { return gateOpen; });
+    }
+    const int status = aliasLookup(name, entry, buffer, size, result, hostError);
+    std::lock_guard<std::mutex> lock(seamMutex);
+    ++gatedReturned;
+    seamChanged.notify_all();
+    return status;
+}
+
+// Waits until `count` gated lookups are waiting at the gate.
+void awaitGatedEntries(int count)
+{
+    std::unique_lock<std::mutex> lock(seamMutex);
+    seamChanged.wait(lock, [count] { return gatedEntered >= count; });
+}
+
+void openGate()
+{
+    std::lock_guard<std::mutex> lock(seamMutex);
+    gateOpen = true;
+    seamChanged.notify_all();
+}
+
+// Waits until every gated lookup that has started has returned (the gate is open).
+void awaitGatedReturns()
+{
+    std::unique_lock<std::mutex> lock(seamMutex);
+    seamChanged.wait(lock, [] { return gatedReturned == gatedEntered; });
+}
+
+uint32_t ip(const char* dotted)
+{
+    return inet_addr(dotted);
+}
+
+class RecordingResolver final : public Resolver {
+public:
+    void resolved(int16_t error) override
+    {
+        hookInsideResolve = hookInsideResolve || insideResolve;
+        results.push_back(error);
+        if (onResolved) {
+            onResolved(); // may destroy this resolver: nothing follows
+        }
+    }
+    // resolve(), noting whether the hook ran inside it. Not for hooks that destroy.
+    void start(const char* name, int16_t seconds)
+    {
+        insideResolve = true;
+        resolve(name, seconds);
+        insideResolve = false;
+    }
+    std::string entryName() const { return hostEntryIn(hostEntry)->h_name; }
+
+    std::vector<int16_t> results;
+    std::function<void()> onResolved;
+    bool insideResolve = false;
+    bool hookInsideResolve = false;
+};
+
+class ResolverTest : public NetTest {
+protected:
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        std::lock_guard<std::mutex> lock(seamMutex);
+        gateOpen = false;
+        gatedEntered = 0;
+        gatedReturned = 0;
+        seamHostError = HOST_NOT_FOUND;
+        askedNames.clear();
+    }
+    void TearDown() override
+    {
+        openGate();
+        awaitGatedReturns();
+        NetTest::TearDown();
+    }
+
+    void useLookup(sock::HostLookupFunction lookup)
+    {
+        sock::installHostLookupSeam({lookup, nullptr});
+    }
+
+    long lookupMessages() const
+    {
+        return std::count_if(window.received.begin(), window.received.end(),
+                             [](const PostedMessage& m) { return m.message == HostLookupMessage; });
+    }
+
+    std::vector<std::string> tracesFrom(const std::string& first) const
+    {
+        auto at = std::find(sinks.traces.begin(), sinks.traces.end(), first);
+        return {at, sinks.traces.end()};
+    }
+};
+
+// The address and canonical name that /etc/hosts gives `name`, as the files source of
+// the system resolver reads it; empty when the file has no IPv4 line for it.
+std::pair<std::string, std::string> hostsEntry(const std::string& name)
+{
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
+    };
+    std::ifstream hosts("/etc/hosts");
+    std::string line;
+    while (std::getline(hosts, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string address, canonical, word;
+        in_addr parsed{};
+        if (!(words >> address >> canonical) || inet_pton(AF_INET, address.c_str(), &parsed) != 1) {
+            continue;
+        }
+        for (bool first = true; first || (words >> word); first = false) {
+            if (lower(first ? canonical : word) == lower(name)) {
+                return {address, canonical};
+            }
+        }
+    }
+    return {};
+}
+
+TEST_F(ResolverTest, NumericNameAnswersThroughTheQueue)
+{
+    RecordingResolver resolver;
+    const std::string n = std::to_string(resolver.id);
+    EXPECT_EQ(sinks.traces.back(), n + " Resolver::Construct");
+    EXPECT_EQ(resolver.address, INADDR_NONE);
+
+    resolver.start("10.1.2.3", 120);
+    EXPECT_TRUE(resolver.results.empty());
+    EXPECT_EQ(resolver.active, 1);
+    EXPECT_EQ(resolver.countdown, 120);
+    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+    EXPECT_FALSE(resolver.hookInsideResolve);
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+    EXPECT_EQ(resolver.address, ip("10.1.2.3"));
+    EXPECT_EQ(resolver.active, 0);
+    EXPECT_EQ(resolver.countdown, 0);
+    EXPECT_EQ(resolver.entryName(), "10.1.2.3");
+    ASSERT_EQ(window.received.size(), 1u);
+    EXPECT_EQ(window.received[0].message, HostLookupMessage);
+    EXPECT_EQ(window.received[0].wParam, uint16_t(resolver.handle));
+    EXPECT_EQ(window.received[0].lParam, 0u);
+    EXPECT_TRUE(askedNames.empty()) << "a numeric name never goes to the platform";
+
+    const std::vector<std::string> expected = {
+        n + " Resolver::resolve 10.1.2.3 (120)",
+        n + " Resolver::complete ",
+        "  10.1.2.3",
+        "  10.1.2.3",
+    };
+    EXPECT_EQ(tracesFrom(expected[0]), expected);
+}
+
+TEST_F(ResolverTest, NumericFormsAndBrackets)
+{
+    struct Case {
+        const char* name;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"[10.1.2.3]", "10.1.2.3"},
+        {"[10.1.2.3", "10.1.2.3"},
+        {"[010.001.002.003]", "8.1.2.3"}, // 17 characters still qualify; octal parts
+        {"10.1", "10.0.0.1"},             // the short forms inet_addr accepts
+        {"127.1", "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingResolver resolver;
+        resolver.start(c.name, 120);
+        ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+        EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+        EXPECT_EQ(resolver.address, ip(c.address));
+        EXPECT_EQ(resolver.entryName(), c.name) << "the entry keeps the name as given";
+    }
+    EXPECT_TRUE(askedNames.empty());
+}
+
+TEST_F(ResolverTest, OtherNamesGoToThePlatformUnchanged)
+{
+    useLookup(failingLookup);
+    const char* names[] = {
+        "[10.1.2.3]        ", // 18 characters: not unwrapped
+        "255.255.255.255",    // inet_addr gives all ones for it
+        "[255.255.255.255]",
+        "server.example",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        askedNames.clear();
+        sinks.traces.clear();
+        RecordingResolver resolver;
+        resolver.start(name, 120);
+        EXPECT_NE(resolver.handle, 0);
+        EXPECT_EQ(resolver.active, 1);
+        ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+        EXPECT_EQ(resolver.results, std::vector<int16_t>{err::HostNotFound});
+        EXPECT_EQ(resolver.address, INADDR_NONE);
+        EXPECT_EQ(askedNames, std::vector<std::string>{name});
+        EXPECT_EQ(sinks.traces.back(),
+                  std::to_string(resolver.id) + " Resolver::complete HOST_NOT_FOUND")
+            << "no host-entry lines after a failure";
+    }
+}
+
+TEST_F(ResolverTest, LookupErrorsReachTheHook)
+{
+    struct Case {
+        int hostError;
+        int16_t code;
+    };
+    const Case cases[] = {
+        {HOST_NOT_FOUND, err::HostNotFound}, {TRY_AGAIN, err::TryAgain},
+        {NO_RECOVERY, err::NoRecovery},      {NO_DATA, err::NoData},
+        {NETDB_INTERNAL, err::NoRecovery},
+    };
+    useLookup(failingLookup);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostError);
+        {
+            std::lock_guard<std::mutex> lock(seamMutex);
+            seamHostError = c.hostError;
+        }
+        RecordingResolver resolver;
+        resolver.start("failing.example", 120);
+        ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+        EXPECT_EQ(resolver.results, std::vector<int16_t>{c.code});
+        EXPECT_EQ(resolver.address, INADDR_NONE);
+    }
+
+    useLookup(ipv6Lookup);
+    RecordingResolver resolver;
+    resolver.start("six.example", 120);
+    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{err::NoData}) << "no IPv4 address";
+}
+
+TEST_F(ResolverTest, PlatformEntryIsCopiedWithItsAliasesIntoTheResolver)
+{
+    useLookup(aliasLookup);
+    RecordingResolver resolver;
+    resolver.start("server", 120);
+    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+    EXPECT_EQ(resolver.address, ip("192.0.2.1"));
+
+    const hostent* entry = hostEntryIn(resolver.hostEntry);
+    const auto inside = [&](const char* p) {
+        return p >= resolver.hostEntry && p < resolver.hostEntry + Resolver::HostEntrySize;
+    };
+    EXPECT_TRUE(inside(entry->h_name));
+    EXPECT_TRUE(inside(reinterpret_cast<const char*>(entry->h_aliases)));
+    EXPECT_TRUE(inside(entry->h_aliases[0]));
+    EXPECT_TRUE(inside(entry->h_addr_list[1]));
+
+    const std::string n = std::to_string(resolver.id);
+    const std::vector<std::string> expected = {
+        n + " Resolver::complete ", "  server.example", "  alias-one.example",
+        "  alias-two.example",      "  192.0.2.1",      "  192.0.2.2",
+    };
+    EXPECT_EQ(tracesFrom(expected[0]), expected);
+    alignas(hostent) char alone[Resolver::HostEntrySize];
+    ASSERT_EQ(window.received.size(), 1u);
+    EXPECT_EQ(window.received[0].lParam, uint32_t(layoutServerEntry(alone, sizeof alone)))
+        << "error 0 high, the entry's length low";
+}
+
+TEST_F(ResolverTest, PseudoHandlesFollowOnAndPassOverTaskHandles)
+{
+    RecordingResolver first;
+    RecordingResolver second;
+    first.start("10.0.0.1", 120);
+    second.start("10.0.0.2", 120);
+    EXPECT_EQ(uint16_t(second.handle), uint16_t(first.handle + 1));
+
+    // The platform hands out task handle second + 5 while the counter stands at second + 1.
+    useLookup(failingLookup);
+    sock::raiseTaskHandleFloor(uint16_t(second.handle + 5));
+    RecordingResolver platform;
+    platform.start("server.example", 120);
+    EXPECT_EQ(uint16_t(platform.handle), uint16_t(second.handle + 5));
+
+    RecordingResolver after;
+    after.start("10.0.0.4", 120);
+    EXPECT_EQ(uint16_t(after.handle), uint16_t(platform.handle + 1));
+
+    ASSERT_TRUE(pumpUntil([&] {
+        return !first.results.empty() && !second.results.empty() && !platform.results.empty() &&
+               !after.results.empty();
+    }));
+    EXPECT_EQ(first.address, ip("10.0.0.1"));
+    EXPECT_EQ(second.address, ip("10.0.0.2"));
+    EXPECT_EQ(platform.results, std::vector<int16_t>{err::HostNotFound});
+    EXPECT_EQ(after.address, ip("10.0.0.4"));
+}
+
+TEST_F(ResolverTest, TaskHandlesStayClearOfPendingPseudoHandles)
+{
+    useLookup(aliasLookup);
+    RecordingResolver first;
+    RecordingResolver second;
+    first.start("10.0.0.1", 120);
+    second.start("10.0.0.2", 120);
+    RecordingResolver platform;
+    platform.start("server", 120);
+    EXPECT_GT(uint16_t(platform.handle), uint16_t(second.handle));
+
+    ASSERT_TRUE(pumpUntil([&] {
+        return !first.results.empty() && !second.results.empty() && !platform.results.empty();
+    }));
+    EXPECT_EQ(first.results, std::vector<int16_t>{0});
+    EXPECT_EQ(first.address, ip("10.0.0.1"));
+    EXPECT_EQ(first.entryName(), "10.0.0.1");
+    EXPECT_EQ(second.address, ip("10.0.0.2"));
+    EXPECT_EQ(platform.address, ip("192.0.2.1"));
+    EXPECT_EQ(platform.entryName(), "server.example");
+}
+
+TEST_F(ResolverTest, LocalhostFromTheHostsFile)
+{
+    const auto [address, canonical] = hostsEntry("localhost");
+    if (address.empty()) {
+        GTEST_SKIP() << "/etc/hosts has no IPv4 line for localhost";
+    }
+    RecordingResolver resolver;
+    resolver.start("localhost", 120);
+    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+    EXPECT_EQ(resolver.address, ip(address.c_str()));
+    EXPECT_EQ(resolver.entryName(), canonical);
+    EXPECT_TRUE(sinks.traced("  " + address));
+}
+
+TEST_F(ResolverTest, OwnHostNameFromTheHostsFile)
+{
+    char name[128] = "unknown";
+    ASSERT_EQ(gethostname(name, sizeof name), 0);
+    const auto [address, canonical] = hostsEntry(name);
+    if (address.empty()) {
+        GTEST_SKIP() << "/etc/hosts has no IPv4 line for " << name
+                     << "; the name server is never asked in a test";
+    }
+    RecordingResolver resolver;
+    resolver.start(name, 120);
+    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+    EXPECT_EQ(resolver.address, ip(address.c_str()));
+    EXPECT_EQ(resolver.entryName(), canonical);
+}
+
+TEST_F(ResolverTest, TimeOutEndsTheLookupAndItsLateResultIsIgnored)
+{
+    useLookup(gatedLookup);
+    RecordingResolver resolver;
+    resolver.start("slow.example", 120);
+    awaitGatedEntries(1);
+    for (int second = 1; second < 120; ++second) {
+        tick();
+    }
+    EXPECT_TRUE(resolver.results.empty());
+    tick();
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{err::Timeout});
+    EXPECT_EQ(resolver.active, 0);
+    EXPECT_EQ(resolver.address, INADDR_NONE);
+    EXPECT_EQ(sinks.traces.back(), std::to_string(resolver.id) + " Resolver::complete TIMEOUT");
+
+    routeMessage({HostLookupMessage, uint16_t(resolver.handle), 0}); // a message that comes late
+    openGate();
+    awaitGatedReturns();
+    pumpRounds(100);
+    EXPECT_EQ(resolver.results.size(), 1u);
+    EXPECT_EQ(lookupMessages(), 0) << "an abandoned lookup posts nothing";
+    EXPECT_EQ(resolver.entryName(), "") << "nor writes into the resolver";
+}
+
+TEST_F(ResolverTest, ReleaseCancelsAPendingLookup)
+{
+    useLookup(gatedLookup);
+    RecordingResolver resolver;
+    resolver.start("slow.example", 120);
+    resolver.release();
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{err::Cancelled});
+    EXPECT_EQ(resolver.active, 0);
+    EXPECT_EQ(resolver.countdown, 0);
+    openGate();
+    awaitGatedReturns();
+    pumpRounds(100);
+    EXPECT_EQ(resolver.results.size(), 1u);
+    EXPECT_EQ(resolver.entryName(), "");
+}
+
+TEST_F(ResolverTest, RefusedLookupReportsFromInsideResolve)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int16_t error;
+    };
+    const Case cases[] = {
+        {"the seam refuses",
+         [] {
+             sock::installHostLookupSeam(
+                 {failingLookup, [](const char*) -> int16_t { return err::NoBufs; }});
+         },
+         err::NoBufs},
+        {"the layer is stopped", [] { sock::cleanup(); }, err::NotInitialised},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sinks.traces.clear();
+        c.arrange();
+        RecordingResolver resolver;
+        resolver.start("refused.example", 120);
+        EXPECT_TRUE(resolver.hookInsideResolve);
+        EXPECT_EQ(resolver.results, std::vector<int16_t>{c.error});
+        EXPECT_EQ(resolver.active, 0);
+        EXPECT_EQ(resolver.countdown, 0);
+        EXPECT_EQ(resolver.address, INADDR_NONE);
+        EXPECT_FALSE(sinks.traced("Resolver::complete")) << "complete is not called";
+        pumpRounds(10);
+        EXPECT_EQ(resolver.results.size(), 1u);
+        EXPECT_TRUE(askedNames.empty());
+        ASSERT_EQ(sock::startup(sock::Version11, startup), 0);
+    }
+}
+
+TEST_F(ResolverTest, CloseAllCancelsEveryPendingLookup)
+{
+    useLookup(gatedLookup);
+    RecordingResolver numeric;
+    RecordingResolver platform;
+    RecordingResolver idle;
+    numeric.start("10.1.2.3", 120);
+    platform.start("slow.example", 120);
+    closeAll();
+    EXPECT_EQ(numeric.results, std::vector<int16_t>{err::Cancelled});
+    EXPECT_EQ(platform.results, std::vector<int16_t>{err::Cancelled});
+    EXPECT_TRUE(idle.results.empty()) << "an idle resolver is not active";
+    openGate();
+    awaitGatedReturns();
+    pumpRounds(100);
+    EXPECT_EQ(numeric.results.size(), 1u) << "its posted message is dropped";
+    EXPECT_EQ(platform.results.size(), 1u);
+    EXPECT_EQ(numeric.address, INADDR_NONE);
+}
+
+// Under the sanitizers this shows that an abandoned lookup touches no freed memory.
+TEST_F(ResolverTest, LookupsOutlivingTheirResolversWriteNothing)
+{
+    useLookup(gatedLookup);
+    auto* timedOut = new RecordingResolver;
+    timedOut->onResolved = [&] {
+        delete timedOut; // as the application's hooks do
+        timedOut = nullptr;
+    };
+    timedOut->resolve("slow-one.example", 1);
+    auto destroyed = std::make_unique<RecordingResolver>();
+    destroyed->resolve("slow-two.example", 120);
+    awaitGatedEntries(2);
+
+    tick();
+    EXPECT_EQ(timedOut, nullptr);
+    destroyed.reset();
+    openGate();
+    awaitGatedReturns();
+    pumpRounds(200);
+    EXPECT_EQ(lookupMessages(), 0);
+}
+
+TEST_F(ResolverTest, ExpiryThatDeletesAnotherResolverKeepsTheTickWalk)
+{
+    auto* first = new RecordingResolver;
+    auto* second = new RecordingResolver;
+    RecordingResolver third;
+    bool secondHook = false;
+    first->onResolved = [&] {
+        delete second;
+        second = nullptr;
+    };
+    second->onResolved = [&] { secondHook = true; };
+    first->resolve("10.0.0.1", 1);
+    second->resolve("10.0.0.2", 1);
+    third.resolve("10.0.0.3", 1);
+
+    tick();
+    EXPECT_EQ(first->results, std::vector<int16_t>{err::Timeout});
+    EXPECT_EQ(second, nullptr);
+    EXPECT_FALSE(secondHook);
+    EXPECT_EQ(third.results, std::vector<int16_t>{err::Timeout});
+    pumpRounds(10);
+    EXPECT_EQ(third.results.size(), 1u) << "the numeric answers that follow are dropped";
+    EXPECT_EQ(first->results.size(), 1u);
+    delete first;
+}
+
+TEST_F(ResolverTest, MessageGoesToTheFirstActiveResolverWithTheHandle)
+{
+    RecordingResolver first;
+    RecordingResolver second;
+    first.start("10.0.0.1", 0);
+    second.handle = first.handle; // stands for a second lookup under the same handle
+    second.active = 1;
+    ASSERT_TRUE(pumpUntil([&] { return !first.results.empty(); }));
+    pumpRounds(5);
+    EXPECT_EQ(first.results, std::vector<int16_t>{0});
+    EXPECT_TRUE(second.results.empty());
+
+    routeMessage({HostLookupMessage, uint16_t(first.handle), makeLParam(0, err::HostNotFound)});
+    EXPECT_EQ(first.results.size(), 1u) << "no longer active";
+    EXPECT_EQ(second.results, std::vector<int16_t>{err::HostNotFound});
+}
+
+TEST_F(ResolverTest, NumericAnswerAfterTheTimeOutIsDropped)
+{
+    RecordingResolver resolver;
+    resolver.start("10.1.2.3", 1);
+    tick();
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{err::Timeout});
+    pumpRounds(10);
+    EXPECT_EQ(lookupMessages(), 1);
+    EXPECT_EQ(resolver.results.size(), 1u);
+    EXPECT_EQ(resolver.address, INADDR_NONE);
+}
+
+TEST_F(ResolverTest, ResolvingAgainGivesUpTheOutstandingLookup)
+{
+    useLookup(gatedLookup);
+    RecordingResolver resolver;
+    resolver.start("slow.example", 120);
+    resolver.start("10.1.2.3", 120);
+    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+    openGate();
+    awaitGatedReturns();
+    pumpRounds(100);
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+    EXPECT_EQ(resolver.address, ip("10.1.2.3"));
+    EXPECT_EQ(resolver.entryName(), "10.1.2.3");
+}
+
+TEST_F(ResolverTest, LongNameIsCutToFitTheHostEntry)
+{
+    const std::string name = "1.2.3.4" + std::string(2000, ' ');
+    RecordingResolver resolver;
+    resolver.start(name.c_str(), 120);
+    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+    EXPECT_EQ(resolver.address, ip("1.2.3.4"));
+    const std::string kept = resolver.entryName();
+    EXPECT_LT(kept.size(), std::size_t(Resolver::HostEntrySize));
+    EXPECT_EQ(kept, name.substr(0, kept.size()));
+    EXPECT_GT(kept.size(), 900u);
+}
+
+TEST_F(ResolverTest, DestructionTraces)
+{
+    auto resolver = std::make_unique<RecordingResolver>();
+    const int16_t id = resolver->id;
+    resolver.reset();
+    EXPECT_EQ(sinks.traces.back(), std::to_string(id) + " Resolver::Destroy");
+}
+
+} // namespace
