@@ -72,16 +72,13 @@ void invalidRecordData(const ResourceRecord& record)
     transcriptLine(line.text);
 }
 
-// Decodes the name at `position` of RDATA into data and appends it to the line; a
-// rejected name has written its line and shows what was decoded before the fault.
-// Returns the decoder's result.
-int16_t appendName(TraceStream& line, char* data, const uint8_t* datagram, uint32_t position,
+// Decodes the name at `position` of the datagram into data and appends it to the
+// line; a rejected name has written its line and shows what was decoded before the
+// fault. Returns the decoder's result.
+int16_t appendName(TraceStream& line, char* data, const uint8_t* datagram, uint16_t position,
                    bool* escaped = nullptr)
 {
-    // A position past the buffer is passed as the buffer's end: the decoder then
-    // reports that the name runs past the message.
-    const uint16_t at = position < DatagramSize ? uint16_t(position) : DatagramSize;
-    const int16_t used = decodeName(data, datagram, DatagramSize, at, escaped);
+    const int16_t used = decodeName(data, datagram, DatagramSize, position, escaped);
     line << data;
     return used;
 }
@@ -150,7 +147,7 @@ void showRecord(const ResourceRecord& record, const uint8_t* datagram, bool& add
         line << "\t";
         // Where a bad first name ends is unknown: the second is not looked for.
         if (first != 0) {
-            appendName(line, data, datagram, uint32_t(record.rdata) + uint16_t(first));
+            appendName(line, data, datagram, uint16_t(record.rdata + first));
         }
         break;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/sinks.h"
 #include "core/tracestream.h"
+#include "dns/codec.h"
 
 // Stands in for the main dialog while a fuzz target runs and aborts on any text that
 // a reply could use to forge output: a line holding a control byte other than tab, or
@@ -16,14 +18,14 @@ public:
     CheckingSinks(const CheckingSinks&) = delete;
     CheckingSinks& operator=(const CheckingSinks&) = delete;
 
-    void traceLine(const char* text) override { check(text, true); }
-    void transcriptLine(const char* text) override { check(text, true); }
-    void offerNameServer(const char* name) override { check(name, false); }
+    void traceLine(const char* text) override { check(text, TraceStream::BufferSize, true); }
+    void transcriptLine(const char* text) override { check(text, TraceStream::BufferSize, true); }
+    void offerNameServer(const char* name) override { check(name, NameTextSize, false); }
 
-    // Aborts unless text is terminated within a trace line and printable.
-    static void check(const char* text, bool tabAllowed)
+    // Aborts unless text is terminated within `bound` bytes and printable.
+    static void check(const char* text, size_t bound, bool tabAllowed)
     {
-        if (text == nullptr || std::memchr(text, 0, TraceStream::BufferSize) == nullptr) {
+        if (text == nullptr || std::memchr(text, 0, bound) == nullptr) {
             std::abort();
         }
         for (const char* c = text; *c != '\0'; ++c) {

@@ -24,7 +24,7 @@ void decodeAt(const uint8_t* message, uint16_t size, uint16_t position)
         std::abort();
     }
     if (used > 0) {
-        CheckingSinks::check(text, false);
+        CheckingSinks::check(text, NameTextSize, false);
     }
     delete[] text;
 }

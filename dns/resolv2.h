@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/collect.h"
+#include "dns/codec.h"
+#include "net/datagramsocket.h"
+
+class Resolver;
+
+// The name server that questions go to, or null while none is resolved. Owned and
+// replaced by the application, which deletes the old resolver before pointing this
+// elsewhere or to null. The engine reads its address only at the moment a question is
+// sent, so a question that waited for a free slot never reads a discarded server.
+extern Resolver* resolvedServer;
+
+// A request for one question, handed in by the application, which creates, owns and
+// releases it. It learns the outcome only through complete(), called exactly once
+// (unless the program ends first); the engine never touches it afterwards.
+class QueryRequest {
+public:
+    // Keeps both; `name` belongs to the creator and must outlive the request.
+    QueryRequest(const char* name, uint16_t typeCode);
+    QueryRequest(const QueryRequest&) = delete;
+    QueryRequest& operator=(const QueryRequest&) = delete;
+
+    // Asks the question: `name`, when given, replaces the stored one. Without any
+    // name, complete(Fault) runs before start returns and nothing is sent.
+    void start(const char* name = nullptr);
+    // Called once when the request ends, with 0 or an error code; may release the
+    // request. Does nothing here.
+    virtual void complete(int16_t code);
+
+    const char* name;  // the name to ask for, zero-terminated; not owned
+    uint16_t typeCode; // QTYPE
+
+protected:
+    // Released by its creator only, never through the engine.
+    ~QueryRequest() = default;
+};
+
+// Every live query, in order of creation (stored as NameQuery pointers).
+extern PointerList activeQueries;
+// Requests waiting for a free slot, oldest first (stored as QueryRequest pointers).
+extern PointerList waitingRequests;
+
+// One question in flight: a UDP socket carrying one question to the resolved server
+// and taking its one reply. Created and destroyed by the engine alone: at most
+// MaxResolvers exist at once, and the destruction of one starts the oldest waiting
+// request before its own socket is closed.
+class NameQuery : public DatagramSocket {
+public:
+    // Starts a query for the request now, or queues it while MaxResolvers queries are
+    // in flight. Without memory for a query the request is dropped and never completes.
+    static void submit(QueryRequest* request);
+
+    // Leaves activeQueries, starts the oldest waiting request, then releases the socket.
+    ~NameQuery() override;
+    // Takes the reply (or the read's error) to interpretReply and finishes with its code.
+    void readComplete(int16_t error, int length) override;
+    // A whole question sent: waits for the reply; else finishes with the error (NoBufs
+    // for a short send).
+    void writeComplete(int16_t error, int length) override;
+
+    // Reports `code` to the request, then destroys the query.
+    void finish(int16_t code);
+
+    QueryRequest* request;           // the request served; not owned
+    uint8_t datagram[DatagramSize];  // the question, then the reply
+    uint16_t questionLength = 0;     // bytes of the question
+    uint16_t identifier = 0;         // the question's DNS ID
+
+private:
+    // Registers the query and sends the question at once.
+    explicit NameQuery(QueryRequest* request);
+    // Creates a query for the request; false without memory.
+    static bool startQuery(QueryRequest* request);
+};
