@@ -49,12 +49,6 @@ std::map<uint16_t, Task> tasks;
 uint16_t nextTaskHandle = 1;
 HostLookupSeam seam;
 
-int systemLookup(const char* name, hostent* entry, char* buffer, std::size_t size, hostent** result,
-                 int* hostError)
-{
-    return gethostbyname_r(name, entry, buffer, size, result, hostError);
-}
-
 // h_errno values and the error numbers that stand for them.
 int16_t errorFromHostError(int hostError)
 {
@@ -168,7 +162,7 @@ uint16_t asyncGetHostByName(QObject* window, uint16_t message, const char* name,
                      [handle] { onFinished(handle); });
     watcher->setFuture(promise.future());
     promise.start();
-    const HostLookupFunction lookup = seam.lookup != nullptr ? seam.lookup : systemLookup;
+    const HostLookupFunction lookup = seam.lookup != nullptr ? seam.lookup : gethostbyname_r;
     try {
         std::thread worker([promise = std::move(promise), result, lookup]() mutable {
             runLookup(*result, lookup);

@@ -27,7 +27,8 @@ char eventNamesText[100];
 char flushScratch[128];
 QPointer<QObject> window;
 
-// The events the platform may report through the complete filter's stand-in rule.
+// What a time-out, an error without an event or CLOSE stands in for: the pending
+// operation among READ, WRITE, ACCEPT and CONNECT (27).
 constexpr unsigned PendingOperations = ev::Read | ev::Write | ev::Accept | ev::Connect;
 
 } // namespace

@@ -553,6 +553,7 @@ TEST_F(ResolverTest, CloseAllCancelsEveryPendingLookup)
     pumpRounds(100);
     EXPECT_EQ(numeric.results.size(), 1u) << "its posted message is dropped";
     EXPECT_EQ(platform.results.size(), 1u);
+    EXPECT_EQ(platform.entryName(), "") << "the cancelled lookup wrote nothing";
     EXPECT_EQ(numeric.address, INADDR_NONE);
 }
 
@@ -561,9 +562,11 @@ TEST_F(ResolverTest, LookupsOutlivingTheirResolversWriteNothing)
 {
     useLookup(gatedLookup);
     auto* timedOut = new RecordingResolver;
-    timedOut->onResolved = [&] {
-        delete timedOut; // as the application's hooks do
+    timedOut->onResolved = [&timedOut] {
+        // As the application's hooks do; this closure goes with the resolver.
+        RecordingResolver* self = timedOut;
         timedOut = nullptr;
+        delete self;
     };
     timedOut->resolve("slow-one.example", 1);
     auto destroyed = std::make_unique<RecordingResolver>();
