@@ -146,9 +146,8 @@ int16_t decodeName(char* destination, const uint8_t* message, uint16_t messageSi
         // are an offset from the start of the message. Any target below 500 is
         // followed, also one ahead of the pointer; a chain that returns to a target
         // it has followed before would never end.
-        const uint16_t pointerAt = reader.offset();
         if (!reader.has(1)) {
-            return fail("Name runs past end of message at ", pointerAt);
+            return fail("Name runs past end of message at ", reader.offset());
         }
         const uint16_t offset = uint16_t((b & 63) << 8 | reader.u8());
         if (offset >= PointerLimit) {
