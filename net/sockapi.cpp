@@ -148,7 +148,6 @@ void setLastError(int16_t error)
 int16_t startup(uint16_t version, StartupData& data)
 {
     data = StartupData{};
-    data.highVersion = Version11;
     copyText(data.description, sizeof data.description, "Linux sockets");
     copyText(data.systemStatus, sizeof data.systemStatus, "Running");
     data.maxSockets = descriptorLimit();

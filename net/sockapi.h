@@ -20,8 +20,7 @@ constexpr uint16_t MaxUdpDatagram = 65507; // 65535 less the IPv4 and UDP header
 
 // What starting the layer reports.
 struct StartupData {
-    uint16_t version = 0;     // the version granted
-    uint16_t highVersion = 0; // the highest version the layer offers
+    uint16_t version = 0; // the version granted
     char description[257] = {};
     char systemStatus[129] = {};
     uint16_t maxSockets = 0;     // the descriptor limit of the process, at most 65535

@@ -34,7 +34,6 @@ TEST_F(SockApiTest, StartupReportsTheLayer)
     const rlim_t expected = limit.rlim_cur > 65535 ? 65535 : limit.rlim_cur;
 
     EXPECT_EQ(startup.version, sock::Version11);
-    EXPECT_EQ(startup.highVersion, sock::Version11);
     EXPECT_STREQ(startup.description, "Linux sockets");
     EXPECT_STRNE(startup.systemStatus, "");
     EXPECT_EQ(startup.maxSockets, expected);
