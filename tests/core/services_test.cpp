@@ -133,7 +133,14 @@ TEST_F(ServicesTest, IdsCountUpAndAreNegatedOnDestruction)
     const volatile int16_t* thirdId = &static_cast<Service*>(third)->id;
     const int16_t liveId = *thirdId;
     third->~Probe();
-    EXPECT_EQ(*thirdId, -liveId);
+    // The compiler knows the object's lifetime has ended and warns about the read;
+    // reading what its destructor left there is the point of this check.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    const int16_t deadId = *thirdId;
+#pragma GCC diagnostic pop
+    EXPECT_EQ(deadId, -liveId);
     EXPECT_EQ(serviceRegistry.find(static_cast<Service*>(third)), -1);
     EXPECT_EQ(timerList.find(static_cast<Timer*>(third)), -1);
 }
