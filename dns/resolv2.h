@@ -65,14 +65,14 @@ public:
     // Reports `code` to the request, then destroys the query.
     void finish(int16_t code);
 
-    QueryRequest* request;           // the request served; not owned
-    uint8_t datagram[DatagramSize];  // the question, then the reply
-    uint16_t questionLength = 0;     // bytes of the question
-    uint16_t identifier = 0;         // the question's DNS ID
+    QueryRequest* request;          // the request served; not owned
+    uint8_t datagram[DatagramSize]; // the question, then the reply
+    uint16_t questionLength = 0;    // bytes of the question
+    uint16_t identifier = 0;        // the question's DNS ID
 
 private:
     // Registers the query and sends the question at once.
     explicit NameQuery(QueryRequest* request);
-    // Creates a query for the request; false without memory.
-    static bool startQuery(QueryRequest* request);
+    // Creates a query for the request, which sends at once.
+    static void startQuery(QueryRequest* request);
 };

@@ -1,0 +1,142 @@
+#include "dns/resolv2.h"
+
+#include <new>
+
+#include <netinet/in.h>
+
+#include "core/errcodes.h"
+#include "core/settings.h"
+#include "dns/enginehooks.h"
+#include "dns/reply.h"
+#include "net/resolver.h"
+#include "net/socketevents.h"
+
+Resolver* resolvedServer = nullptr;
+
+// Constructed in this order at start-up and destroyed in reverse order at exit (the
+// waiting list first); destroying a list destroys none of its members.
+PointerList activeQueries;
+PointerList waitingRequests;
+
+namespace {
+
+// True when a question in flight carries this identifier.
+bool identifierInUse(uint16_t identifier)
+{
+    for (int16_t i = 0; i < activeQueries.count; ++i) {
+        if (static_cast<const NameQuery*>(activeQueries.items[i])->identifier == identifier) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A fresh random identifier (RFC 5452 section 9.2) that no question in flight carries,
+// so that a reply can match one question only. The list holds at most 32767 queries,
+// so a free identifier always exists.
+uint16_t freshIdentifier()
+{
+    uint16_t identifier = drawQueryId();
+    while (identifierInUse(identifier)) {
+        identifier = drawQueryId();
+    }
+    return identifier;
+}
+
+} // namespace
+
+QueryRequest::QueryRequest(const char* requestName, uint16_t requestType)
+    : name(requestName), typeCode(requestType)
+{
+}
+
+void QueryRequest::start(const char* newName)
+{
+    if (newName != nullptr) {
+        name = newName;
+    }
+    if (name == nullptr) {
+        complete(err::Fault); // may release the request: the last thing done with it
+        return;
+    }
+    NameQuery::submit(this);
+}
+
+void QueryRequest::complete(int16_t) {}
+
+void NameQuery::submit(QueryRequest* request)
+{
+    // Compared unsigned: a limit above 32767 is a large limit, not a negative one.
+    if (uint16_t(activeQueries.count) < settings.MaxResolvers) {
+        startQuery(request);
+    } else {
+        waitingRequests.insert(request, -1);
+    }
+}
+
+void NameQuery::startQuery(QueryRequest* request)
+{
+    // Without memory the request is neither sent nor queued, and never completes.
+    new (std::nothrow) NameQuery(request);
+}
+
+NameQuery::NameQuery(QueryRequest* served) : request(served), datagram{}
+{
+    identifier = freshIdentifier();
+    activeQueries.insert(this, -1);
+
+    // A name too long for the datagram leaves a length of 0, which the write refuses
+    // with Inval: the request then completes with that error and nothing is sent.
+    questionLength =
+        buildQuestion(datagram, DatagramSize, identifier, request->name, request->typeCode);
+    flush();
+    // The server is read now, when the question actually goes out: a request that
+    // waited for a slot goes to the server resolved at this moment.
+    const Resolver* server = resolvedServer;
+    if (server == nullptr || server->address == INADDR_NONE) {
+        // No server to ask (none resolved yet, or the one current when the request
+        // was made has been discarded). The failure takes the path of a failed write:
+        // writeComplete finishes the query later, from the message queue, never inside
+        // this constructor or the destruction of the query that freed the slot.
+        postEvent(ev::WComplete, err::DestAddrReq);
+        return;
+    }
+    // The outcome always arrives through writeComplete.
+    write(datagram, questionLength, server->address, questionPort(),
+          timeoutSeconds(settings.ClientTimeout), 0);
+}
+
+NameQuery::~NameQuery()
+{
+    activeQueries.remove(this);
+    // The oldest waiting request takes the slot and its question goes out before this
+    // query's socket is closed (by the DatagramSocket destructor, which runs next).
+    if (void* next = waitingRequests.removeFirst()) {
+        startQuery(static_cast<QueryRequest*>(next));
+    }
+}
+
+void NameQuery::writeComplete(int16_t error, int length)
+{
+    if (error == 0 && length == questionLength) {
+        // A failure to start the read arrives through readComplete.
+        read(datagram, DatagramSize, timeoutSeconds(settings.ClientTimeout));
+        return;
+    }
+    // A send that reports no error but not the whole question went out short.
+    finish(error != 0 ? error : int16_t(err::NoBufs));
+}
+
+void NameQuery::readComplete(int16_t error, int length)
+{
+    // The read asked for at most DatagramSize bytes, so length never exceeds the
+    // buffer; interpretReply bounds every read by DatagramSize as well.
+    finish(interpretReply(error, uint16_t(length), datagram, identifier));
+}
+
+void NameQuery::finish(int16_t code)
+{
+    // The request may release itself in complete(); it is not touched afterwards.
+    request->complete(code);
+    delete this;
+}

@@ -1,0 +1,512 @@
+#include <cctype>
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "core/errcodes.h"
+#include "core/services.h"
+#include "dns/codec.h"
+#include "dns/enginehooks.h"
+#include "net/sockets.h"
+#include "tests/dns/engineharness.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Codes = std::vector<int16_t>;
+
+// Answers every question at once.
+void answerEverything(Responder& responder)
+{
+    responder.script = [&responder](const Responder::Datagram& question) {
+        responder.reply(question, answerTo(question.data));
+    };
+}
+
+// ---------------------------------------------------------------- one exchange
+
+TEST_F(EngineTest, AWholeExchangeWritesTheRecordLinesAndCompletesWithZero)
+{
+    answerEverything(responder);
+    TestRequest& asked = ask("www.example", 15);
+    ASSERT_EQ(activeQueries.count, 1);
+    const uint16_t identifier = query(0)->identifier;
+    EXPECT_TRUE(completions.empty()) << "completed inside start";
+
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(completions[0].request, &asked);
+    EXPECT_EQ(sinks.lines, Lines{answerLine("www.example")});
+
+    // Exactly the question went out: its identifier, name and type, nothing more.
+    ASSERT_EQ(responder.received.size(), 1u);
+    uint8_t expected[DatagramSize];
+    const uint16_t length = buildQuestion(expected, DatagramSize, identifier, "www.example", 15);
+    EXPECT_EQ(responder.received[0].data, Bytes(expected, expected + length));
+
+    // The query is gone and its socket closed.
+    EXPECT_EQ(activeQueries.count, 0);
+    EXPECT_EQ(socketRegistry.count, 0);
+}
+
+// ---------------------------------------------------------------- replies
+
+struct ReplyCase {
+    const char* what;
+    Bytes (*reply)(const Bytes& question);
+    int16_t code;
+    Lines (*lines)(uint16_t identifier, const std::string& name);
+};
+
+Bytes withWrongId(const Bytes& question)
+{
+    Bytes reply = answerTo(question);
+    const uint16_t wrong = uint16_t(idOf(question) + 1);
+    reply[0] = uint8_t(wrong >> 8);
+    reply[1] = uint8_t(wrong);
+    return reply;
+}
+
+Bytes nameError(const Bytes& question)
+{
+    Bytes reply = question;
+    reply[2] |= 0x80; // [2] QR
+    reply[3] = 0x83;  // [3] RA, RCODE 3: the name does not exist
+    return reply;
+}
+
+Bytes oversized(const Bytes& question)
+{
+    Bytes reply = answerTo(question);
+    reply.resize(600, 0); // more than the query's 512-byte buffer
+    return reply;
+}
+
+const ReplyCase replyCases[] = {
+    {"answer", answerTo, 0,
+     [](uint16_t, const std::string& name) { return Lines{answerLine(name)}; }},
+    {"wrong ID", withWrongId, err::TryAgain,
+     [](uint16_t identifier, const std::string&) {
+         return Lines{"Unexpected reply : id=" + std::to_string(uint16_t(identifier + 1)) + ":" +
+                      std::to_string(identifier) + " qdcount=1 qr=128"};
+     }},
+    {"name error", nameError, err::NoData,
+     [](uint16_t, const std::string&) { return Lines{"Name does not exist"}; }},
+    {"longer than the buffer", oversized, err::MsgSize,
+     [](uint16_t, const std::string&) { return Lines{}; }},
+};
+
+class EngineReplyTest : public EngineTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(EngineReplyTest, TheReplyDecidesTheCompletionCode)
+{
+    const ReplyCase& c = GetParam();
+    responder.script = [&](const Responder::Datagram& question) {
+        responder.reply(question, c.reply(question.data));
+    };
+    ask("reply.example");
+    const uint16_t identifier = query(0)->identifier;
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{c.code});
+    EXPECT_EQ(sinks.lines, c.lines(identifier, "reply.example"));
+    EXPECT_EQ(activeQueries.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, EngineReplyTest, ::testing::ValuesIn(replyCases),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             for (char& ch : name) {
+                                 ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return name;
+                         });
+
+TEST_F(EngineTest, RepliesThatComeAfterTheQuestionFinishedAreDropped)
+{
+    settings.MaxResolvers = 1;
+    // Every question is answered twice: the second copy comes after the question ended.
+    responder.script = [this](const Responder::Datagram& question) {
+        responder.reply(question, answerTo(question.data));
+        responder.reply(question, answerTo(question.data));
+    };
+    ask("first.example");
+    ask("second.example");
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
+    pumpRounds(20);
+
+    // And one more, long after, to where the first question came from.
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    pumpRounds(20);
+
+    EXPECT_EQ(codes(), (Codes{0, 0}));
+    EXPECT_EQ(sinks.lines, (Lines{answerLine("first.example"), answerLine("second.example")}));
+    EXPECT_EQ(responder.received.size(), 2u);
+}
+
+// ---------------------------------------------------------------- slots and waiting
+
+TEST_F(EngineTest, ASixthLookupWaitsForAFreeSlotAndGoesOutBeforeTheFreedSocketCloses)
+{
+    settings.MaxResolvers = 5;
+    const char* const names[] = {"n1.example", "n2.example", "n3.example",
+                                 "n4.example", "n5.example", "n6.example"};
+    std::vector<TestRequest*> requests;
+    for (const char* name : names) {
+        requests.push_back(&ask(name));
+    }
+    ASSERT_EQ(activeQueries.count, 5);
+    ASSERT_EQ(waitingRequests.count, 1);
+
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 5; }));
+    pumpRounds(20);
+    ASSERT_EQ(responder.received.size(), 5u) << "the sixth went out without a free slot";
+    std::set<uint16_t> identifiers;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(questionName(responder.received[i].data), names[i]);
+        EXPECT_EQ(idOf(responder.received[i].data), query(i)->identifier);
+        identifiers.insert(query(i)->identifier);
+    }
+    EXPECT_EQ(identifiers.size(), 5u) << "two questions in flight share an identifier";
+
+    const int16_t firstId = query(0)->id;
+    identifiers.erase(query(0)->identifier);
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 6; }));
+
+    ASSERT_EQ(codes(), Codes{0});
+    EXPECT_EQ(completions[0].request, requests[0]);
+    EXPECT_EQ(questionName(responder.received[5].data), "n6.example");
+    ASSERT_EQ(activeQueries.count, 5);
+    EXPECT_EQ(waitingRequests.count, 0);
+    const NameQuery* sixth = query(4);
+    EXPECT_EQ(sixth->request, requests[5]);
+    EXPECT_EQ(idOf(responder.received[5].data), sixth->identifier);
+    EXPECT_EQ(identifiers.count(sixth->identifier), 0u) << "shares an identifier in flight";
+
+    // The sixth was created once the first had completed, and its question was handed
+    // to the socket before the first query's socket was released.
+    const std::size_t created = traceIndex(sixth->id, " SocketBase::Construct");
+    const std::size_t written = traceIndex(sixth->id, " DatagramSocket::write(");
+    const std::size_t released = traceIndex(firstId, " SocketBase::release");
+    ASSERT_NE(created, std::string::npos);
+    ASSERT_NE(written, std::string::npos);
+    ASSERT_NE(released, std::string::npos);
+    EXPECT_GE(created, completions[0].tracesBefore);
+    EXPECT_LT(written, released);
+}
+
+TEST_F(EngineTest, WaitingRequestsStartInTheOrderTheyWereStarted)
+{
+    settings.MaxResolvers = 1;
+    answerEverything(responder);
+    const char* const names[] = {"a.example", "b.example", "c.example", "d.example"};
+    std::vector<TestRequest*> requests;
+    for (const char* name : names) {
+        requests.push_back(&ask(name));
+    }
+    EXPECT_EQ(activeQueries.count, 1);
+    EXPECT_EQ(waitingRequests.count, 3);
+
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 4; }));
+    ASSERT_EQ(responder.received.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(questionName(responder.received[i].data), names[i]);
+        EXPECT_EQ(completions[i].request, requests[i]);
+        EXPECT_EQ(completions[i].code, 0);
+    }
+    EXPECT_EQ(activeQueries.count, 0);
+}
+
+struct LimitCase {
+    uint16_t maxResolvers;
+    int requests;
+    int inFlight; // questions sent at once; the others wait
+};
+
+class EngineLimitTest : public EngineTest, public ::testing::WithParamInterface<LimitCase> {};
+
+// Limits above 32767 are large limits, not negative ones; 0 sends nothing at all.
+TEST_P(EngineLimitTest, MaxResolversBoundsTheQuestionsInFlight)
+{
+    const LimitCase& c = GetParam();
+    settings.MaxResolvers = c.maxResolvers;
+    for (int i = 0; i < c.requests; ++i) {
+        ask("limit.example");
+    }
+    EXPECT_EQ(activeQueries.count, c.inFlight);
+    EXPECT_EQ(waitingRequests.count, c.requests - c.inFlight);
+
+    pumpUntil([&] { return responder.received.size() == std::size_t(c.inFlight); });
+    pumpRounds(20);
+    EXPECT_EQ(responder.received.size(), std::size_t(c.inFlight));
+    EXPECT_TRUE(completions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, EngineLimitTest,
+                         ::testing::Values(LimitCase{0, 2, 0}, LimitCase{1, 3, 1},
+                                           LimitCase{40000, 3, 3}, LimitCase{65535, 2, 2}),
+                         [](const auto& info) {
+                             return "Max" + std::to_string(info.param.maxResolvers);
+                         });
+
+// ---------------------------------------------------------------- identifiers
+
+uint16_t scriptedIds[] = {7, 7, 7, 9, 7};
+std::size_t scriptedDraws = 0;
+
+uint16_t nextScriptedId()
+{
+    return scriptedIds[scriptedDraws++ % std::size(scriptedIds)];
+}
+
+TEST_F(EngineTest, AnIdentifierInFlightIsDrawnAgainAndFreeOnceItsQueryIsGone)
+{
+    scriptedDraws = 0;
+    setQueryIdSource(nextScriptedId);
+    ask("first.example");
+    ask("second.example");
+    ASSERT_EQ(activeQueries.count, 2);
+    EXPECT_EQ(query(0)->identifier, 7);
+    EXPECT_EQ(query(1)->identifier, 9); // 7 twice more, then 9
+    EXPECT_EQ(scriptedDraws, 4u);
+
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 2; }));
+    EXPECT_EQ(idOf(responder.received[0].data), 7);
+    EXPECT_EQ(idOf(responder.received[1].data), 9);
+
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 1; }));
+    ask("third.example");
+    ASSERT_EQ(activeQueries.count, 2);
+    EXPECT_EQ(query(1)->identifier, 7);
+}
+
+// ---------------------------------------------------------------- time-outs
+
+struct TimeoutCase {
+    uint16_t clientTimeout;
+    int16_t seconds; // what the read is given, and the tick on which it expires (0: never)
+};
+
+class EngineTimeoutTest : public EngineTest, public ::testing::WithParamInterface<TimeoutCase> {};
+
+// A setting above 32767 holds at 32767 seconds rather than wrapping to an idle
+// countdown; 0 arms nothing, and the question keeps its slot.
+TEST_P(EngineTimeoutTest, ASilentServerTimesOutOnTheClientTimeoutThTickAfterTheReadBegan)
+{
+    const TimeoutCase& c = GetParam();
+    settings.ClientTimeout = c.clientTimeout;
+    settings.MaxResolvers = 1;
+    ask("silent.example");
+    ask("next.example");
+    const int16_t id = query(0)->id;
+    const std::string readLine = " DatagramSocket::read(" + std::to_string(c.seconds) + ")";
+    ASSERT_TRUE(pumpUntil([&] { return traceIndex(id, readLine) != std::string::npos; }));
+
+    const int ticksBefore = c.seconds > 0 ? c.seconds - 1 : 1000;
+    for (int i = 0; i < ticksBefore; ++i) {
+        tick();
+    }
+    pumpRounds(5);
+    EXPECT_TRUE(completions.empty()) << "expired early";
+    if (c.seconds == 0) {
+        EXPECT_EQ(activeQueries.count, 1);
+        EXPECT_EQ(waitingRequests.count, 1);
+        EXPECT_EQ(responder.received.size(), 1u);
+        return;
+    }
+
+    tick();
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{err::Timeout});
+    EXPECT_TRUE(pumpUntil([&] { return responder.received.size() == 2; }))
+        << "the freed slot did not go to the waiting request";
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, EngineTimeoutTest,
+                         ::testing::Values(TimeoutCase{1, 1}, TimeoutCase{10, 10},
+                                           TimeoutCase{40000, 32767}, TimeoutCase{0, 0}),
+                         [](const auto& info) {
+                             return "Timeout" + std::to_string(info.param.clientTimeout);
+                         });
+
+// ---------------------------------------------------------------- failures before a reply
+
+ssize_t shortSend(int fd, const void* data, size_t length, int flags, const sockaddr* to,
+                  socklen_t toLength)
+{
+    return ::sendto(fd, data, length - 1, flags, to, toLength);
+}
+
+ssize_t unreachableSend(int, const void*, size_t, int, const sockaddr*, socklen_t)
+{
+    errno = ENETUNREACH;
+    return -1;
+}
+
+TEST_F(EngineTest, ASendThatFailsOrGoesOutShortEndsTheQuestion)
+{
+    const struct {
+        sock::SendToFunction send;
+        int16_t code;
+    } cases[] = {
+        {shortSend, err::NoBufs},
+        {unreachableSend, err::NetUnreach},
+    };
+    for (const auto& c : cases) {
+        completions.clear();
+        sock::systemSendTo = c.send;
+        ask("send.example");
+        EXPECT_TRUE(completions.empty()) << c.code << ": completed inside start";
+        ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); })) << c.code;
+        EXPECT_EQ(codes(), Codes{c.code});
+        EXPECT_EQ(activeQueries.count, 0);
+    }
+    EXPECT_TRUE(sinks.lines.empty());
+}
+
+TEST_F(EngineTest, ANameIsTakenFromStartOrFromTheRequestAndWithoutOneNothingIsSent)
+{
+    const struct {
+        const char* constructed;
+        const char* started;
+        const char* asked; // null: no name, completes with Fault
+    } cases[] = {
+        {nullptr, nullptr, nullptr},
+        {nullptr, "b.example", "b.example"},
+        {"a.example", nullptr, "a.example"},
+        {"a.example", "b.example", "b.example"},
+    };
+    std::size_t sent = 0;
+    for (const auto& c : cases) {
+        completions.clear();
+        TestRequest& made = request(c.constructed);
+        made.start(c.started);
+        if (c.asked == nullptr) {
+            // At once, before start returned, with no socket opened.
+            EXPECT_EQ(codes(), Codes{err::Fault});
+            EXPECT_EQ(socketRegistry.count, int16_t(sent));
+        } else {
+            EXPECT_TRUE(completions.empty());
+            ++sent;
+            ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == sent; }));
+            EXPECT_EQ(questionName(responder.received.back().data), c.asked);
+        }
+    }
+    pumpRounds(20);
+    EXPECT_EQ(responder.received.size(), sent);
+    EXPECT_EQ(waitingRequests.count, 0);
+}
+
+TEST_F(EngineTest, ANameTooLongForTheDatagramCompletesWithInvalAndSendsNothing)
+{
+    const std::string label(63, 'a');
+    std::string name = label;
+    for (int i = 0; i < 7; ++i) {
+        name += "." + label;
+    }
+    ASSERT_FALSE(questionFits(name.c_str()));
+    ask(name.c_str());
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{err::Inval});
+    pumpRounds(10);
+    EXPECT_TRUE(responder.received.empty());
+}
+
+// ---------------------------------------------------------------- the name server
+
+TEST_F(EngineTest, WithoutAResolvedServerAtSendTimeTheQuestionCompletesWithDestAddrReq)
+{
+    for (const bool none : {true, false}) {
+        completions.clear();
+        if (none) {
+            discardServer();
+        } else {
+            resolveServer(INADDR_NONE); // a resolver that holds no address
+        }
+        ask("nowhere.example");
+        EXPECT_TRUE(completions.empty()) << none << ": completed inside start";
+        ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); })) << none;
+        EXPECT_EQ(codes(), Codes{err::DestAddrReq}) << none;
+        EXPECT_EQ(activeQueries.count, 0);
+    }
+    pumpRounds(10);
+    EXPECT_TRUE(responder.received.empty());
+}
+
+TEST_F(EngineTest, AWaitingQuestionWhoseServerWasDiscardedCompletesLaterFromTheQueue)
+{
+    settings.MaxResolvers = 1;
+    ask("first.example");
+    TestRequest& second = ask("second.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    const int16_t firstId = query(0)->id;
+
+    discardServer();
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
+    EXPECT_EQ(codes(), (Codes{0, err::DestAddrReq}));
+    EXPECT_EQ(completions[1].request, &second);
+    // Not inside the first query's destruction: that had ended before.
+    const std::size_t destroyed = traceIndex(firstId, " SocketBase::Destroy");
+    ASSERT_NE(destroyed, std::string::npos);
+    EXPECT_LT(destroyed, completions[1].tracesBefore);
+    EXPECT_EQ(responder.received.size(), 1u);
+}
+
+TEST_F(EngineTest, AWaitingQuestionGoesToTheServerResolvedWhenItIsSent)
+{
+    // The replacement listens on another loopback address at the same port, since the
+    // port hook is one for all servers.
+    Responder replacement("127.0.0.2", responder.port());
+    responders.push_back(&replacement);
+    answerEverything(replacement);
+    settings.MaxResolvers = 1;
+    ask("first.example");
+    ask("second.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+
+    resolveServer(replacement.address());
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
+    responders.pop_back();
+
+    EXPECT_EQ(codes(), (Codes{0, 0}));
+    EXPECT_EQ(responder.received.size(), 1u);
+    ASSERT_EQ(replacement.received.size(), 1u);
+    EXPECT_EQ(questionName(replacement.received[0].data), "second.example");
+    EXPECT_EQ(sinks.lines, (Lines{answerLine("first.example"), answerLine("second.example")}));
+}
+
+// ---------------------------------------------------------------- shutdown
+
+TEST_F(EngineTest, AtShutdownQuestionsInFlightAndWaitingStayAndNeverComplete)
+{
+    settings.MaxResolvers = 1;
+    ask("flight.example");
+    ask("waiting.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    const NameQuery* inFlight = query(0);
+
+    closeAll();
+    EXPECT_EQ(inFlight->handle, sock::InvalidSocket);
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    for (int i = 0; i < 20; ++i) {
+        tick();
+    }
+    pumpRounds(20);
+
+    EXPECT_TRUE(completions.empty());
+    EXPECT_TRUE(sinks.lines.empty());
+    ASSERT_EQ(activeQueries.count, 1);
+    EXPECT_EQ(query(0), inFlight);
+    EXPECT_EQ(waitingRequests.count, 1);
+    EXPECT_EQ(responder.received.size(), 1u);
+}
+
+} // namespace
