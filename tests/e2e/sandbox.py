@@ -1,0 +1,98 @@
+"""Where the end-to-end tests run.
+
+Dromble always sends its questions to port 53, so the test's name server must own port 53
+of a loopback address. Best is a private set of namespaces (`unshare`): a network of the
+test's own, where only loopback exists and nothing can reach the machine's configured
+name server; a private view of /etc/hosts, /etc/resolv.conf and /etc/nsswitch.conf, so
+that the system resolver that Dromble uses for host names sees only names the test
+chose and asks only the test's stand-in upstream; and a process namespace, so that
+nothing the test started outlives it. As root without namespaces the tests run on the
+machine's own loopback, and the cases that need the private resolver view are skipped.
+"""
+
+import fcntl
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
+MODE_VARIABLE = "DROMBLE_E2E_SANDBOX"
+NAMESPACE = "namespace"
+HOST = "host"
+
+# The stand-in upstream of the system resolver inside the namespace (stubresolver.py).
+UPSTREAM_ADDRESS = "127.9.9.9"
+
+
+class Skip(Exception):
+    """The test cannot run here; the text says why."""
+
+
+def _unshare_prefixes():
+    common = ["--net", "--mount", "--pid", "--fork", "--kill-child=SIGTERM", "--mount-proc"]
+    yield ["unshare", "--user", "--map-root-user", *common]
+    if os.geteuid() == 0:
+        yield ["unshare", *common]
+
+
+def enter(argv) -> str:
+    """Re-runs this program inside private namespaces when it is not inside them yet
+    (this call then does not return); returns the mode it runs in."""
+    mode = os.environ.get(MODE_VARIABLE)
+    if mode:
+        return mode
+    if shutil.which("unshare"):
+        for prefix in _unshare_prefixes():
+            probe = subprocess.run([*prefix, "true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if probe.returncode == 0:
+                os.environ[MODE_VARIABLE] = NAMESPACE
+                sys.stdout.flush()
+                os.execvp(prefix[0], [*prefix, "--", sys.executable, *argv])
+    if os.geteuid() == 0:
+        os.environ[MODE_VARIABLE] = HOST
+        return HOST
+    raise Skip("needs root or user namespaces (unshare -rn) to run a name server on port 53 "
+               "of a loopback address")
+
+
+def bring_up_loopback() -> None:
+    """A new network namespace starts with its loopback interface down."""
+    SIOCGIFFLAGS, SIOCSIFFLAGS, IFF_UP = 0x8913, 0x8914, 0x1
+    request = struct.Struct("16sH22x")  # struct ifreq: name, flags, the rest of the union
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+        _name, flags = request.unpack(fcntl.ioctl(sock, SIOCGIFFLAGS, request.pack(b"lo", 0)))
+        fcntl.ioctl(sock, SIOCSIFFLAGS, request.pack(b"lo", flags | IFF_UP))
+
+
+def _bind(source: str, target: str) -> bool:
+    if not os.path.exists(target):
+        return False
+    return subprocess.run(["mount", "--bind", source, target], stderr=subprocess.DEVNULL).returncode == 0
+
+
+def private_resolver_files(folder: str) -> bool:
+    """Shows the system resolver files of the test's own (inside the mount namespace
+    only): /etc/hosts maps localhost and this machine's host name to 127.0.0.1, host
+    names go to /etc/hosts and then to DNS, and DNS is the stand-in upstream, with long
+    time-outs so that a question it leaves unanswered stays pending. True when all of
+    them are in place."""
+    files = {
+        "hosts": f"127.0.0.1\tlocalhost\n127.0.0.1\t{socket.gethostname()}\n",
+        "resolv.conf": f"nameserver {UPSTREAM_ADDRESS}\noptions timeout:30 attempts:5\n",
+        "nsswitch.conf": "hosts: files dns\n",
+    }
+    placed = True
+    for name, text in files.items():
+        path = os.path.join(folder, name)
+        with open(path, "w") as out:
+            out.write(text)
+        placed = _bind(path, os.path.join("/etc", name)) and placed
+    # A name-service cache daemon of the machine would answer host lookups in its place.
+    for cache in sorted({os.path.realpath(path) for path in ("/run/nscd", "/var/run/nscd")}):
+        if os.path.isdir(cache):
+            placed = subprocess.run(["mount", "-t", "tmpfs", "tmpfs", cache],
+                                    stderr=subprocess.DEVNULL).returncode == 0 and placed
+    return placed

@@ -1,0 +1,142 @@
+"""The real Dromble program under the test's display, driven with key presses.
+
+Each session has a folder of its own: config/ is XDG_CONFIG_HOME (Dromble.ini), work/
+the working directory (DROMBLE.LOG).
+"""
+
+import os
+import subprocess
+
+import logfile
+from display import Desktop
+from processes import Processes, wait_until
+from script import TYPES
+
+TITLE = "Dromble"
+
+
+class SessionError(Exception):
+    pass
+
+
+class Dromble:
+    def __init__(self, processes: Processes, desktop: Desktop, binary: str, folder: str):
+        self._processes = processes
+        self._desktop = desktop
+        self._binary = binary
+        self.config = os.path.join(folder, "config")
+        self.work = os.path.join(folder, "work")
+        self._runtime = os.path.join(folder, "runtime")
+        self.output = os.path.join(folder, "dromble.out")
+        self.process = None
+        self.window = None
+
+    @property
+    def ini_path(self) -> str:
+        return os.path.join(self.config, "Dromble.ini")
+
+    @property
+    def log_path(self) -> str:
+        return os.path.join(self.work, "DROMBLE.LOG")
+
+    def start(self, ini_text: str) -> None:
+        for path in (self.config, self.work, self._runtime):
+            os.makedirs(path, exist_ok=True)
+        os.chmod(self._runtime, 0o700)
+        with open(self.ini_path, "w") as ini:
+            ini.write(ini_text)
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": os.path.dirname(self.config),
+            "LANG": "C.UTF-8",
+            "DISPLAY": self._desktop.display,
+            "QT_QPA_PLATFORM": "xcb",
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_RUNTIME_DIR": self._runtime,
+            "NO_AT_BRIDGE": "1",
+        }
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        with open(self.output, "wb") as out:
+            self.process = self._processes.start("dromble", [self._binary], cwd=self.work, env=env,
+                                                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
+        self.window = self._desktop.find_window(self.process.pid, TITLE, timeout=30)
+        if self.window is None:
+            raise SessionError("no window titled Dromble appeared" + self.describe_end())
+        self._desktop.focus(self.window)
+
+    def describe_end(self) -> str:
+        """The program's exit status (if it has ended) and its output, for a report."""
+        status = self.process.poll() if self.process else None
+        text = "" if status is None else f"; dromble ended with status {status}"
+        try:
+            with open(self.output, errors="replace") as out:
+                printed = out.read().strip()
+        except OSError:
+            printed = ""
+        return text + ("\n--- dromble's output ---\n" + printed if printed else "")
+
+    def log(self) -> list[bytes]:
+        return logfile.read_lines(self.log_path)
+
+    def transcript(self) -> list[bytes]:
+        return logfile.transcript_lines(self.log())
+
+    def wait_for_transcript(self, count: int, timeout: float) -> bool:
+        return wait_until(lambda: len(self.transcript()) >= count or self.process.poll() is not None,
+                          timeout) and len(self.transcript()) >= count
+
+    def wait_for_completions(self, count: int, timeout: float) -> bool:
+        """Waits until count lookups have written their "Complete:" line."""
+
+        def completed():
+            return sum(line.startswith(b"Complete:") for line in self.transcript()) >= count
+
+        return bool(wait_until(lambda: completed() or self.process.poll() is not None, timeout)) and completed()
+
+    # What the user does. The Name box is reached with its mnemonic (Alt+N); the Name
+    # Server box lies before it in the tab order. (Alt+S is both "Name &Server:" and
+    # "&Save", so it is not used.)
+    def _replace_text(self, text: str) -> None:
+        self._desktop.key("ctrl+a")
+        if text:
+            self._desktop.type(text)
+        else:
+            self._desktop.key("BackSpace")
+
+    def set_server(self, text: str) -> None:
+        self._desktop.key("alt+n", "shift+Tab")
+        self._replace_text(text)
+
+    def set_name(self, text: str) -> None:
+        self._desktop.key("alt+n")
+        self._replace_text(text)
+
+    def choose_type(self, code: str) -> None:
+        row = TYPES[code][0]
+        self._desktop.key("alt+t", "Home", *["Down"] * row)
+
+    def press_enter(self) -> None:
+        self._desktop.key("Return")
+
+    def lookup(self, code: str, name: str) -> None:
+        self.set_name(name)
+        self.choose_type(code)
+        self.press_enter()
+
+    def close(self, timeout: float = 20) -> int | None:
+        """Presses Escape and waits for the program to end: its exit status, or None
+        when it is still running after timeout seconds."""
+        self._desktop.key("Escape")
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def saved_ini(self) -> str:
+        try:
+            with open(self.ini_path, errors="replace") as ini:
+                return ini.read()
+        except FileNotFoundError:
+            return ""
