@@ -135,11 +135,14 @@ TEST_F(ServicesTest, IdsCountUpAndAreNegatedOnDestruction)
     third->~Probe();
     // The compiler knows the object's lifetime has ended and warns about the read;
     // reading what its destructor left there is the point of this check.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpragmas"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     const int16_t deadId = *thirdId;
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     EXPECT_EQ(deadId, -liveId);
     EXPECT_EQ(serviceRegistry.find(static_cast<Service*>(third)), -1);
     EXPECT_EQ(timerList.find(static_cast<Timer*>(third)), -1);
