@@ -1,5 +1,6 @@
 #include <cctype>
 #include <cerrno>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,11 @@ const ReplyCase replyCases[] = {
     {"longer than the buffer", oversized, err::MsgSize,
      [](uint16_t, const std::string&) { return Lines{}; }},
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
 
 class EngineReplyTest : public EngineTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -228,6 +234,11 @@ struct LimitCase {
     int inFlight; // questions sent at once; the others wait
 };
 
+void PrintTo(const LimitCase& c, std::ostream* out)
+{
+    *out << "MaxResolvers " << c.maxResolvers << ", " << c.requests << " requests";
+}
+
 class EngineLimitTest : public EngineTest, public ::testing::WithParamInterface<LimitCase> {};
 
 // Limits above 32767 are large limits, not negative ones; 0 sends nothing at all.
@@ -292,6 +303,11 @@ struct TimeoutCase {
     uint16_t clientTimeout;
     int16_t seconds; // what the read is given, and the tick on which it expires (0: never)
 };
+
+void PrintTo(const TimeoutCase& c, std::ostream* out)
+{
+    *out << "ClientTimeout " << c.clientTimeout;
+}
 
 class EngineTimeoutTest : public EngineTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
