@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         buffer[i] = i % 2 == 0 ? 0xc0 : 0x0c; // compression pointers to offset 12
     }
     const uint16_t count = size < DatagramSize ? uint16_t(size) : DatagramSize;
-    std::memcpy(buffer, data, count);
+    if (count > 0) {
+        std::memcpy(buffer, data, count); // an empty input may come with a null pointer
+    }
     // The datagram's own ID, so that the walk past the header checks is explored.
     const uint16_t identifier = uint16_t(buffer[0] << 8 | buffer[1]);
     interpretReply(0, count, buffer, identifier);
