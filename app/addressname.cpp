@@ -1,0 +1,30 @@
+#include "app/addressname.h"
+
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+bool isAddressText(std::string_view text)
+{
+    if (text.empty() || text.size() > AddressTextMax || text[0] < '0' || text[0] > '9') {
+        return false;
+    }
+    const std::string terminated(text);
+    return inet_addr(terminated.c_str()) != INADDR_NONE;
+}
+
+std::string reversedAddressName(std::string_view address)
+{
+    std::string reversed;
+    std::string_view rest = address;
+    // Peel components off the end, each followed by a dot, then the first one.
+    for (std::size_t dot = rest.rfind('.'); dot != std::string_view::npos; dot = rest.rfind('.')) {
+        reversed.append(rest.substr(dot + 1));
+        reversed.push_back('.');
+        rest = rest.substr(0, dot);
+    }
+    reversed.append(rest);
+    reversed.append(".in-addr.arpa");
+    return reversed;
+}

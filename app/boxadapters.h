@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/lookup.h"
+#include "app/nameserverlist.h"
+#include "app/transcript.h"
+
+class QComboBox;
+class QPlainTextEdit;
+struct MainLayout;
+
+// The Name Server box (1000) as the name-server list. Changing the list never changes
+// the text in the box's edit field: what the user has typed stays as it is.
+class ComboBoxNameServers final : public NameServerList {
+public:
+    explicit ComboBoxNameServers(QComboBox& box) : m_box(box) {}
+
+    int16_t count() const override;
+    std::optional<std::string> entry(int16_t index) const override;
+    void append(const std::string& text) override;
+    void removeAt(int16_t index) override;
+    void select(int16_t index) override;
+    std::string currentText() const override;
+
+private:
+    QComboBox& m_box;
+};
+
+// The results box (1005) as the view of the transcript.
+class ResultsBoxView final : public ResultsView {
+public:
+    explicit ResultsBoxView(QPlainTextEdit& box) : m_box(box) {}
+
+    void showText(std::string_view text) override;
+
+private:
+    QPlainTextEdit& m_box;
+};
+
+// The Name, Name Server and Type boxes as the lookup reads them.
+class DialogLookupBoxes final : public LookupBoxes {
+public:
+    explicit DialogLookupBoxes(const MainLayout& layout) : m_layout(layout) {}
+
+    std::string nameText() const override;
+    std::string serverText() const override;
+    int16_t typeIndex() const override;
+    void closeServerList() override;
+    void selectName(int count) override;
+
+private:
+    const MainLayout& m_layout;
+};

@@ -1,0 +1,127 @@
+#include "app/lookup.h"
+
+#include <new>
+
+#include "app/addressname.h"
+#include "app/history.h"
+#include "app/lookuprequest.h"
+#include "app/lookupresolvers.h"
+#include "app/querytypes.h"
+#include "app/transcript.h"
+#include "core/settings.h"
+#include "core/tracestream.h"
+#include "dns/resolv2.h"
+
+namespace {
+
+LookupController* theController = nullptr;
+
+} // namespace
+
+LookupController::LookupController(LookupBoxes& boxes, Transcript& transcript,
+                                   NameServerList& nameServers)
+    : m_boxes(boxes), m_transcript(transcript), m_nameServers(nameServers)
+{
+    theController = this;
+}
+
+LookupController::~LookupController()
+{
+    setResolvedServer(nullptr);
+    theController = nullptr;
+}
+
+LookupController* LookupController::current()
+{
+    return theController;
+}
+
+void LookupController::report(const char* message)
+{
+    m_transcript.append(message);
+    m_transcript.show();
+}
+
+void LookupController::addToHistory(const std::string& name)
+{
+    ::addToHistory(m_nameServers, name);
+}
+
+void LookupController::lookup()
+{
+    m_nameText = m_boxes.nameText();
+    m_serverText = m_boxes.serverText();
+    m_typeIndex = m_boxes.typeIndex();
+    m_boxes.closeServerList();
+
+    // A new Name Server text (case matters) discards the state of the old one. While a
+    // lookup is pending, or with an empty box, nothing changes: an empty box keeps a
+    // resolved server in use.
+    if (pendingServer == nullptr && !m_serverText.empty() && m_serverText != m_lastServerText) {
+        setResolvedServer(nullptr);
+        serverError = 0;
+        m_lastServerText = m_serverText;
+    }
+
+    if (resolvedServer == nullptr) {
+        if (serverError != 0) {
+            report("Name server not found");
+        } else if (m_serverText.empty()) {
+            report("Name server not specified");
+        } else if (pendingServer != nullptr) {
+            report("Still trying to find name server");
+        } else {
+            startServerLookup();
+        }
+        return;
+    }
+
+    // Every name a request can hold is selected whole.
+    m_boxes.selectName(int(LookupRequest::MaxNameLength));
+    if (m_nameText.empty()) {
+        return;
+    }
+
+    // An address is asked for all records under its reversed name; the boxes keep what
+    // was typed and selected, and are read afresh by the next lookup.
+    if (isAddressText(m_nameText)) {
+        m_typeIndex = AllRecordsRow;
+        m_nameText = reversedAddressName(m_nameText);
+    }
+    // A request holds at most MaxNameLength bytes, and a question for such a name always
+    // fits the datagram (12 header bytes, at most 131 for the name, 4 for type and class),
+    // so one test refuses every name that could not be asked whole.
+    if (m_nameText.size() > LookupRequest::MaxNameLength) {
+        TraceStream line;
+        line << "Name too long: " << uint32_t(m_nameText.size()) << " bytes, at most "
+             << uint16_t(LookupRequest::MaxNameLength) << TraceStream::ends;
+        report(line.text);
+        return;
+    }
+    // The Type list always has a selection; without one, the row it starts with.
+    if (m_typeIndex < 0 || m_typeIndex >= QueryTypeCount) {
+        m_typeIndex = AllRecordsRow;
+    }
+    const QueryType& type = queryTypes[m_typeIndex];
+
+    TraceStream line;
+    line << "Query:" << type.label << ":" << m_nameText.c_str() << TraceStream::ends;
+    report(line.text);
+
+    LookupRequest* request = new (std::nothrow) LookupRequest(m_nameText.c_str(), type.code);
+    if (request != nullptr) {
+        request->start(request->nameField);
+    }
+}
+
+void LookupController::startServerLookup()
+{
+    ServerResolver* resolver = new (std::nothrow) ServerResolver(m_serverText);
+    if (resolver == nullptr) {
+        return;
+    }
+    // A lookup the platform refuses reports inside resolve(), which clears pendingServer
+    // again and deletes the resolver: pendingServer is set only while a lookup runs.
+    pendingServer = resolver;
+    resolver->resolve(resolver->name().c_str(), timeoutSeconds(settings.InitialTimeout));
+}
