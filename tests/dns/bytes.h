@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "dns/codec.h"
-
-using Bytes = std::vector<uint8_t>;
+#include "tests/support/bytes.h"
 
 // Joins pieces of a message (header, question, records) into one.
 inline Bytes join(std::initializer_list<Bytes> pieces)
@@ -18,12 +17,6 @@ inline Bytes join(std::initializer_list<Bytes> pieces)
         all.insert(all.end(), piece.begin(), piece.end());
     }
     return all;
-}
-
-// The bytes of a text, without its terminator.
-inline Bytes text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
 }
 
 // A label: its length byte and its bytes.

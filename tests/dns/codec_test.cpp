@@ -6,7 +6,7 @@
 
 #include "dns/codec.h"
 #include "tests/dns/bytes.h"
-#include "tests/dns/recordingsinks.h"
+#include "tests/support/recordingsinks.h"
 
 namespace {
 

@@ -1,83 +1,13 @@
 #include "tests/dns/engineharness.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <thread>
 
-#include <QCoreApplication>
-
-#include <arpa/inet.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "dns/codec.h"
 #include "dns/enginehooks.h"
-#include "net/message.h"
 #include "net/resolver.h"
 #include "net/sockets.h"
-
-namespace {
-
-// A round takes about a millisecond, so this bound is generous on a loaded machine.
-constexpr int PumpBound = 5000;
-
-} // namespace
-
-bool EngineWindow::event(QEvent* event)
-{
-    PostedMessage message;
-    if (!unpackMessage(event, message)) {
-        return QObject::event(event);
-    }
-    routeMessage(message);
-    return true;
-}
-
-Responder::Responder(const char* address, uint16_t port)
-{
-    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    m_bound.sin_family = AF_INET;
-    m_bound.sin_addr.s_addr = inet_addr(address);
-    m_bound.sin_port = htons(port);
-    socklen_t length = sizeof m_bound;
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&m_bound), sizeof m_bound) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_bound), &length) != 0) {
-        ADD_FAILURE() << "responder on " << address << ": " << std::strerror(errno);
-    }
-}
-
-Responder::~Responder()
-{
-    ::close(m_fd);
-}
-
-void Responder::send(const sockaddr_in& to, const Bytes& data) const
-{
-    const ssize_t sent = ::sendto(m_fd, data.data(), data.size(), 0,
-                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    EXPECT_EQ(sent, ssize_t(data.size())) << std::strerror(errno);
-}
-
-void Responder::serve()
-{
-    for (;;) {
-        uint8_t buffer[2048];
-        Datagram datagram{};
-        socklen_t length = sizeof datagram.from;
-        const ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0,
-                                       reinterpret_cast<sockaddr*>(&datagram.from), &length);
-        if (got < 0) {
-            return;
-        }
-        datagram.data.assign(buffer, buffer + got);
-        received.push_back(datagram);
-        if (script) {
-            script(received.back());
-        }
-    }
-}
 
 uint16_t idOf(const Bytes& datagram)
 {
@@ -179,43 +109,9 @@ void EngineTest::discardServer()
     resolvedServer = nullptr;
 }
 
-bool EngineTest::pumpUntil(const std::function<bool()>& done)
-{
-    for (int round = 0; round < PumpBound; ++round) {
-        if (done()) {
-            return true;
-        }
-        pumpRounds(1);
-    }
-    return done();
-}
-
-void EngineTest::pumpRounds(int rounds)
-{
-    for (int round = 0; round < rounds; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        for (Responder* each : responders) {
-            each->serve();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 NameQuery* EngineTest::query(int index)
 {
     return static_cast<NameQuery*>(activeQueries.items[index]);
-}
-
-std::size_t EngineTest::traceIndex(int16_t id, const std::string& text) const
-{
-    const std::string prefix = std::to_string(id) + text;
-    for (std::size_t i = 0; i < sinks.traces.size(); ++i) {
-        if (sinks.traces[i].rfind(prefix, 0) == 0) {
-            return i;
-        }
-    }
-    return std::string::npos;
 }
 
 std::vector<int16_t> EngineTest::codes() const

@@ -15,7 +15,7 @@
 #include "dns/codec.h"
 #include "dns/reply.h"
 #include "tests/dns/bytes.h"
-#include "tests/dns/recordingsinks.h"
+#include "tests/support/recordingsinks.h"
 
 namespace {
 

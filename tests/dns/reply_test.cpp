@@ -6,7 +6,7 @@
 #include "core/errcodes.h"
 #include "dns/reply.h"
 #include "tests/dns/bytes.h"
-#include "tests/dns/recordingsinks.h"
+#include "tests/support/recordingsinks.h"
 
 namespace {
 

@@ -196,9 +196,9 @@ TEST_F(EngineTest, ASixthLookupWaitsForAFreeSlotAndGoesOutBeforeTheFreedSocketCl
 
     // The sixth was created once the first had completed, and its question was handed
     // to the socket before the first query's socket was released.
-    const std::size_t created = traceIndex(sixth->id, " SocketBase::Construct");
-    const std::size_t written = traceIndex(sixth->id, " DatagramSocket::write(");
-    const std::size_t released = traceIndex(firstId, " SocketBase::release");
+    const std::size_t created = sinks.traceIndex(sixth->id, " SocketBase::Construct");
+    const std::size_t written = sinks.traceIndex(sixth->id, " DatagramSocket::write(");
+    const std::size_t released = sinks.traceIndex(firstId, " SocketBase::release");
     ASSERT_NE(created, std::string::npos);
     ASSERT_NE(written, std::string::npos);
     ASSERT_NE(released, std::string::npos);
@@ -322,7 +322,7 @@ TEST_P(EngineTimeoutTest, ASilentServerTimesOutOnTheClientTimeoutThTickAfterTheR
     ask("next.example");
     const int16_t id = query(0)->id;
     const std::string readLine = " DatagramSocket::read(" + std::to_string(c.seconds) + ")";
-    ASSERT_TRUE(pumpUntil([&] { return traceIndex(id, readLine) != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil([&] { return sinks.traceIndex(id, readLine) != std::string::npos; }));
 
     const int ticksBefore = c.seconds > 0 ? c.seconds - 1 : 1000;
     for (int i = 0; i < ticksBefore; ++i) {
@@ -469,7 +469,7 @@ TEST_F(EngineTest, AWaitingQuestionWhoseServerWasDiscardedCompletesLaterFromTheQ
     EXPECT_EQ(codes(), (Codes{0, err::DestAddrReq}));
     EXPECT_EQ(completions[1].request, &second);
     // Not inside the first query's destruction: that had ended before.
-    const std::size_t destroyed = traceIndex(firstId, " SocketBase::Destroy");
+    const std::size_t destroyed = sinks.traceIndex(firstId, " SocketBase::Destroy");
     ASSERT_NE(destroyed, std::string::npos);
     EXPECT_LT(destroyed, completions[1].tracesBefore);
     EXPECT_EQ(responder.received.size(), 1u);
@@ -480,7 +480,6 @@ TEST_F(EngineTest, AWaitingQuestionGoesToTheServerResolvedWhenItIsSent)
     // The replacement listens on another loopback address at the same port, since the
     // port hook is one for all servers.
     Responder replacement("127.0.0.2", responder.port());
-    responders.push_back(&replacement);
     answerEverything(replacement);
     settings.MaxResolvers = 1;
     ask("first.example");
@@ -490,7 +489,6 @@ TEST_F(EngineTest, AWaitingQuestionGoesToTheServerResolvedWhenItIsSent)
     resolveServer(replacement.address());
     responder.reply(responder.received[0], answerTo(responder.received[0].data));
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
-    responders.pop_back();
 
     EXPECT_EQ(codes(), (Codes{0, 0}));
     EXPECT_EQ(responder.received.size(), 1u);

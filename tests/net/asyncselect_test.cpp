@@ -8,6 +8,7 @@
 #include "net/asyncselect.h"
 #include "net/sockapi.h"
 #include "net/socketevents.h"
+#include "tests/net/fullsendqueue.h"
 #include "tests/net/nettest.h"
 
 namespace {
@@ -46,22 +47,9 @@ protected:
     Responder peer;
 };
 
-int failingSends = 0;
-
-ssize_t sendThatMeetsAFullQueue(int fd, const void* data, size_t length, int flags,
-                                const sockaddr* to, socklen_t toLength)
-{
-    if (failingSends > 0) {
-        --failingSends;
-        errno = EAGAIN;
-        return -1;
-    }
-    return ::sendto(fd, data, length, flags, to, toLength);
-}
-
 TEST_F(AsyncSelectTest, ReadAlreadyThereIsQueuedAtOnceInTheLayoutOfTheMessage)
 {
-    peer.send(where, "one"); // loopback delivers before send() returns
+    peer.send(where, text("one")); // loopback delivers before send() returns
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     postMarker();
     pumpRounds(5);
@@ -76,8 +64,8 @@ TEST_F(AsyncSelectTest, ReadAlreadyThereIsQueuedAtOnceInTheLayoutOfTheMessage)
 
 TEST_F(AsyncSelectTest, ReadIsPostedAgainOnlyAfterAReceiveWhileDataRemains)
 {
-    peer.send(where, "one");
-    peer.send(where, "two");
+    peer.send(where, text("one"));
+    peer.send(where, text("two"));
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     pumpRounds(20);
     EXPECT_EQ(count(ev::Read), 1) << "no receive call yet";
@@ -92,7 +80,7 @@ TEST_F(AsyncSelectTest, ReadIsPostedAgainOnlyAfterAReceiveWhileDataRemains)
     pumpRounds(20);
     EXPECT_EQ(count(ev::Read), 2) << "nothing remains";
 
-    peer.send(where, "three");
+    peer.send(where, text("three"));
     ASSERT_TRUE(pumpUntil([&] { return count(ev::Read) == 3; })) << "a new datagram arrives";
 }
 
@@ -118,7 +106,7 @@ TEST_F(AsyncSelectTest, WriteIsPostedOnceAndAgainOnlyAfterWouldBlock)
 
 TEST_F(AsyncSelectTest, EmptySetStopsNotificationsButQueuedOnesArrive)
 {
-    peer.send(where, "one");
+    peer.send(where, text("one"));
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, 0), 0);
     EXPECT_FALSE(sock::isSelected(handle));
@@ -129,14 +117,14 @@ TEST_F(AsyncSelectTest, EmptySetStopsNotificationsButQueuedOnesArrive)
     char buffer[16];
     sockaddr_in from{};
     ASSERT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 3);
-    peer.send(where, "two");
+    peer.send(where, text("two"));
     pumpRounds(20);
     EXPECT_EQ(count(ev::Read), 1);
 }
 
 TEST_F(AsyncSelectTest, NewSelectionReportsReadinessAfresh)
 {
-    peer.send(where, "one");
+    peer.send(where, text("one"));
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read | ev::Close), 0);
     pumpRounds(10);

@@ -14,6 +14,7 @@
 #include "net/asyncselect.h"
 #include "net/datagramsocket.h"
 #include "net/sockapi.h"
+#include "tests/net/fullsendqueue.h"
 #include "tests/net/nettest.h"
 
 namespace {
@@ -74,26 +75,11 @@ public:
     bool hookInsideCall = false;
 };
 
-int failingSends = 0;
-
-// Loopback never fills a send queue; this stands in for one that is full.
-ssize_t sendThatMeetsAFullQueue(int fd, const void* data, size_t length, int flags,
-                                const sockaddr* to, socklen_t toLength)
-{
-    if (failingSends > 0) {
-        --failingSends;
-        errno = EAGAIN;
-        return -1;
-    }
-    return ::sendto(fd, data, length, flags, to, toLength);
-}
-
 class DatagramSocketTest : public NetTest {
 protected:
     void SetUp() override
     {
         NetTest::SetUp();
-        failingSends = 0;
         sock::systemSendTo = sendThatMeetsAFullQueue;
     }
 
@@ -108,7 +94,7 @@ protected:
 
 TEST_F(DatagramSocketTest, WholeExchangeTracesInOrder)
 {
-    server.script = [&](const Responder::Datagram& d) { server.send(d.from, "world"); };
+    server.script = [&](const Responder::Datagram& d) { server.send(d.from, text("world")); };
     auto socket = std::make_unique<RecordingSocket>();
     const int16_t id = socket->id;
     socket->onWrite = [&] { socket->read(buffer, sizeof buffer, 10); };
@@ -122,7 +108,7 @@ TEST_F(DatagramSocketTest, WholeExchangeTracesInOrder)
     EXPECT_EQ(socket->reads, (Outcomes{{0, 5}}));
     EXPECT_EQ(std::string(buffer, 5), "world");
     ASSERT_EQ(server.received.size(), 1u);
-    EXPECT_EQ(server.received[0].data, "hello") << "the terminator is not sent";
+    EXPECT_EQ(server.received[0].data, text("hello")) << "the terminator is not sent";
     EXPECT_EQ(socket->peer.sin_addr.s_addr, server.address());
     EXPECT_EQ(ntohs(socket->peer.sin_port), server.port());
     socket.reset();
@@ -153,7 +139,7 @@ TEST_F(DatagramSocketTest, WholeExchangeTracesInOrder)
 
 TEST_F(DatagramSocketTest, ConverseChainsTheReadWithTheTimeLeft)
 {
-    server.script = [&](const Responder::Datagram& d) { server.send(d.from, "answer"); };
+    server.script = [&](const Responder::Datagram& d) { server.send(d.from, text("answer")); };
     RecordingSocket socket;
     socket.readBuffer = buffer;
     socket.readSize = sizeof buffer;
@@ -200,7 +186,7 @@ TEST_F(DatagramSocketTest, WriteThatMeetsWouldBlockGoesOutOnTheNextWrite)
     ASSERT_TRUE(pumpUntil([&] { return !socket.writes.empty(); }));
     EXPECT_EQ(socket.writes, (Outcomes{{0, 5}}));
     ASSERT_TRUE(pumpUntil([&] { return server.received.size() == 1; }));
-    EXPECT_EQ(server.received[0].data, "hello");
+    EXPECT_EQ(server.received[0].data, text("hello"));
     EXPECT_EQ(socket.selected, 0);
     EXPECT_FALSE(socket.hookInsideCall);
 }
@@ -314,9 +300,7 @@ protected:
 
 TEST_F(ReplyTest, ReplyLongerThanTheBufferFailsWithMsgSize)
 {
-    server.script = [&](const Responder::Datagram& d) {
-        server.send(d.from, std::string(600, 'r'));
-    };
+    server.script = [&](const Responder::Datagram& d) { server.send(d.from, Bytes(600, 'r')); };
     RecordingSocket socket;
     exchange(socket, 512);
     ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
@@ -351,7 +335,9 @@ TEST_F(ReplyTest, ReplyFromAnotherSenderIsDiscardedAndTheReadGoesOn)
         SCOPED_TRACE(stranger == &otherPort ? "another port" : "another address");
         sinks.traces.clear();
         server.received.clear();
-        server.script = [&](const Responder::Datagram& d) { stranger->send(d.from, "bogus"); };
+        server.script = [&](const Responder::Datagram& d) {
+            stranger->send(d.from, text("bogus"));
+        };
         RecordingSocket socket;
         exchange(socket, 512);
         ASSERT_TRUE(pumpUntil([&] { return sinks.traced(" DatagramSocket::readReady"); }));
@@ -361,7 +347,7 @@ TEST_F(ReplyTest, ReplyFromAnotherSenderIsDiscardedAndTheReadGoesOn)
         tick();
         EXPECT_EQ(socket.countdown, 9) << "the time-out keeps running";
 
-        server.send(server.received.at(0).from, "real");
+        server.send(server.received.at(0).from, text("real"));
         ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
         EXPECT_EQ(socket.reads, (Outcomes{{0, 4}}));
         EXPECT_EQ(std::string(buffer, 4), "real");
@@ -377,7 +363,7 @@ TEST_F(ReplyTest, ReadBeforeAnyWriteTakesAnySenderAsPeer)
     ASSERT_EQ(sock::sendTo(socket.handle, "x", 1, loopback(server.address(), server.port())), 1);
     ASSERT_TRUE(pumpUntil([&] { return server.received.size() == 1; }));
     Responder stranger;
-    stranger.send(server.received[0].from, "hi");
+    stranger.send(server.received[0].from, text("hi"));
     EXPECT_EQ(socket.readInto(buffer, sizeof buffer, 10), 1);
     ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
     EXPECT_EQ(socket.reads, (Outcomes{{0, 2}}));
@@ -392,8 +378,7 @@ TEST_F(ReplyTest, FlushForgetsTheReadAndDrainsEveryDatagram)
     socket.deselect();
     socket.readSize = 77;
     const sockaddr_in client = server.received[0].from;
-    for (const std::string& d :
-         {std::string(10, 'a'), std::string(200, 'b'), std::string(3, 'c')}) {
+    for (const Bytes& d : {Bytes(10, 'a'), Bytes(200, 'b'), Bytes(3, 'c')}) {
         server.send(client, d);
     }
     pollfd waiting{socket.handle, POLLIN, 0};
@@ -413,7 +398,7 @@ TEST_F(ReplyTest, NotificationsForNoPendingOperationChangeNothing)
     exchange(socket, 512);
     ASSERT_TRUE(pumpUntil([&] { return socket.selected == 33; }));
     socket.deselect();
-    server.send(server.received.at(0).from, "unasked");
+    server.send(server.received.at(0).from, text("unasked"));
     routeMessage({SocketMessage, uint16_t(socket.handle), ev::Read});
     routeMessage({SocketMessage, uint16_t(socket.handle), ev::Write});
     pumpRounds(5);

@@ -125,9 +125,9 @@ TEST_F(SockApiTest, LongerDatagramFailsWithMsgSizeAndIsConsumed)
     sockaddr_in where{};
     const int16_t handle = boundSocket(where);
     Responder peer;
-    peer.send(where, std::string(600, 'x'));
-    peer.send(where, std::string(512, 'y'));
-    peer.send(where, "tail");
+    peer.send(where, Bytes(600, 'x'));
+    peer.send(where, Bytes(512, 'y'));
+    peer.send(where, text("tail"));
 
     char buffer[512];
     sockaddr_in from{};

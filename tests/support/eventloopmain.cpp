@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// The query engine runs on the socket layer, whose notifiers and posted messages need
-// Qt's event loop; no display is used.
+// The loopback tests run the socket layer, whose notifiers and posted messages need Qt's
+// event loop; no display is used.
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);

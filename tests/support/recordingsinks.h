@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/sinks.h"
 
-// Captures every line and offered name while it exists, in place of the main dialog.
+// Captures every trace line, transcript line and offered name while it exists, in place
+// of the main dialog.
 class RecordingSinks final : public OutputSinks {
 public:
     RecordingSinks() { installSinks(this); }
@@ -16,6 +19,11 @@ public:
     void traceLine(const char* text) override { traces.emplace_back(text); }
     void transcriptLine(const char* text) override { lines.emplace_back(text); }
     void offerNameServer(const char* name) override { offered.emplace_back(name); }
+
+    // True when some trace line contains `piece`.
+    bool traced(const std::string& piece) const;
+    // Index of the first trace line that begins with the id and `text`, or npos.
+    std::size_t traceIndex(int16_t id, const std::string& text) const;
 
     std::vector<std::string> traces;
     std::vector<std::string> lines;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <netinet/in.h>
+
+#include "tests/support/bytes.h"
+
+// A UDP peer on a loopback address, scripted by the test: every datagram it receives is
+// recorded and handed to `script`, which may answer. The pump serves every responder
+// while it exists.
+class Responder {
+public:
+    struct Datagram {
+        Bytes data;
+        sockaddr_in from;
+    };
+
+    // Binds `address` at `port` (0: an ephemeral port).
+    explicit Responder(const char* address = "127.0.0.1", uint16_t port = 0);
+    ~Responder();
+    Responder(const Responder&) = delete;
+    Responder& operator=(const Responder&) = delete;
+
+    uint32_t address() const { return m_bound.sin_addr.s_addr; } // network order
+    uint16_t port() const { return ntohs(m_bound.sin_port); }    // host order
+    void send(const sockaddr_in& to, const Bytes& data) const;
+    // Answers `question` with `reply`, to where it came from.
+    void reply(const Datagram& question, const Bytes& reply) const { send(question.from, reply); }
+    // Takes every waiting datagram.
+    void serve();
+    // Serves every responder that exists; called by the pump.
+    static void serveAll();
+
+    std::vector<Datagram> received;
+    std::function<void(const Datagram&)> script;
+
+private:
+    int m_fd = -1;
+    sockaddr_in m_bound{};
+};
