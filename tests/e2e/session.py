@@ -13,6 +13,7 @@ from processes import Processes, wait_until
 from script import TYPES
 
 TITLE = "Dromble"
+LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
 
 
 class SessionError(Exception):
@@ -55,9 +56,11 @@ class Dromble:
             "XDG_RUNTIME_DIR": self._runtime,
             "NO_AT_BRIDGE": "1",
         }
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
             if name in os.environ:
                 env[name] = os.environ[name]
+        # In a sanitizer build: leaks of the system's libraries are not Dromble's.
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={LEAK_SUPPRESSIONS}"]))
         with open(self.output, "wb") as out:
             self.process = self._processes.start("dromble", [self._binary], cwd=self.work, env=env,
                                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
