@@ -64,7 +64,8 @@ def main() -> int:
     print(f"e2e {options.case}: mode {mode}, private resolver files: {'yes' if private_resolver else 'no'}")
 
     processes = Processes()
-    context = cases.Context(mode, private_resolver, work, processes, options.dromble)
+    dromble = os.path.abspath(options.dromble) if options.dromble else None
+    context = cases.Context(mode, private_resolver, work, processes, dromble)
     try:
         case = cases.CASES[options.case]
         if options.case == "screenshot":
