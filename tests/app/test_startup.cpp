@@ -82,6 +82,22 @@ TEST_F(StartupTest, TheSettingsFileIsWrittenAtEveryShutdown)
         << settingsFileText();
 }
 
+TEST_F(StartupTest, SaveMakesTheBoxsTextTheDefaultNameServer)
+{
+    writeSettingsFile("[Settings]\nNameserver=ns1\n[NameServers]\nNameserver-1=ns2\n");
+    openDialog();
+    typeServer("ns9.example.test");
+    dialog->layout().save->click();
+    EXPECT_NE(settingsFileText().find("Nameserver=ns9.example.test\n"), std::string::npos)
+        << settingsFileText();
+    // The list keeps the default it started with; the next shutdown writes the new one.
+    EXPECT_EQ(dialog->layout().nameServer->itemText(0), QStringLiteral("ns1"));
+    typeServer("other.example.test");
+    closeDialog();
+    EXPECT_NE(settingsFileText().find("Nameserver=ns9.example.test\n"), std::string::npos)
+        << settingsFileText();
+}
+
 TEST_F(StartupTest, TheSettingsAreReadAndTheListFilledBeforeTheTimerAndTheSocketsStart)
 {
     writeSettingsFile("[Settings]\nInitialTimeout=7\nClientTimeout=0045\nNameserver=ns1\n"

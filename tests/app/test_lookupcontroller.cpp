@@ -1,0 +1,143 @@
+// The lookup controller on its own, with plain stand-ins for the dialog's boxes: what it
+// asks of the boxes, and a Type selection outside the table. No question leaves: with
+// MaxResolvers 0 every request waits in the engine's list.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <string>
+#include <vector>
+
+#include "app/lookup.h"
+#include "app/lookuprequest.h"
+#include "app/lookupresolvers.h"
+#include "app/transcript.h"
+#include "core/settings.h"
+#include "dns/resolv2.h"
+#include "net/sockapi.h"
+#include "tests/app/appdatatestsupport.h"
+
+namespace {
+
+class FakeBoxes final : public LookupBoxes {
+public:
+    std::string nameText() const override { return name; }
+    std::string serverText() const override { return server; }
+    int16_t typeIndex() const override { return type; }
+    void closeServerList() override { ++listsClosed; }
+    void selectName(int count) override { selections.push_back(count); }
+
+    std::string name;
+    std::string server;
+    int16_t type = 9;
+    int listsClosed = 0;
+    std::vector<int> selections;
+};
+
+class LookupControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = settings;
+        settings.MaxResolvers = 0;
+        sock::StartupData data;
+        ASSERT_EQ(sock::startup(sock::Version11, data), 0);
+        // The server is an address; without a notification window its lookup stays
+        // pending until the test ends it as a dispatched message would.
+        boxes.server = "192.0.2.1";
+        controller.lookup();
+        ASSERT_NE(pendingServer, nullptr);
+        pendingServer->complete(0, 0);
+        ASSERT_NE(resolvedServer, nullptr);
+    }
+    void TearDown() override
+    {
+        while (void* waiting = waitingRequests.removeFirst()) {
+            delete static_cast<LookupRequest*>(static_cast<QueryRequest*>(waiting));
+        }
+        sock::cleanup();
+        settings = m_saved;
+    }
+
+    // The request waiting at `index`.
+    static const LookupRequest& waiting(int index)
+    {
+        return *static_cast<const LookupRequest*>(
+            static_cast<const QueryRequest*>(waitingRequests.items[index]));
+    }
+
+    FakeBoxes boxes;
+    testsupport::RecordingView view;
+    testsupport::FakeNameServerList servers{{""}};
+    Transcript transcript{view};
+    LookupController controller{boxes, transcript, servers};
+
+private:
+    Settings m_saved;
+};
+
+TEST_F(LookupControllerTest, TheResolvedServerRunsTheLookupAgainAndJoinsTheHistory)
+{
+    // The press and the run after the server was resolved; the name is empty, so
+    // nothing is asked and nothing is written.
+    EXPECT_EQ(boxes.listsClosed, 2);
+    EXPECT_EQ(boxes.selections, std::vector<int>{129});
+    EXPECT_EQ(transcript.text(), "");
+    EXPECT_EQ(controller.lastServerText(), "192.0.2.1");
+    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "192.0.2.1"}));
+    EXPECT_EQ(resolvedServer->address, htonl(0xC0000201));
+}
+
+TEST_F(LookupControllerTest, EveryLookupClosesTheListAndSelectsTheWholeName)
+{
+    boxes.name = "example.test";
+    controller.lookup();
+    EXPECT_EQ(boxes.listsClosed, 3);
+    EXPECT_EQ(boxes.selections, (std::vector<int>{129, 129}));
+    ASSERT_EQ(waitingRequests.count, 1);
+    EXPECT_STREQ(waiting(0).nameField, "example.test");
+    EXPECT_EQ(waiting(0).name, waiting(0).nameField); // asks from its own copy
+    EXPECT_EQ(waiting(0).typeCode, 255);
+}
+
+TEST_F(LookupControllerTest, ATypeRowOutsideTheTableAsksForAllRecords)
+{
+    boxes.name = "example.test";
+    for (const int16_t row : {int16_t(-1), int16_t(10), int16_t(32767)}) {
+        boxes.type = row;
+        controller.lookup();
+    }
+    ASSERT_EQ(waitingRequests.count, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(waiting(i).typeCode, 255);
+    }
+    EXPECT_EQ(view.shown.back(), "Query:All records (ALL):example.test\r\n"
+                                 "Query:All records (ALL):example.test\r\n"
+                                 "Query:All records (ALL):example.test\r\n");
+}
+
+TEST_F(LookupControllerTest, RequestsCopyTheNameAndKeepItWhenTheBoxChanges)
+{
+    boxes.type = 2;
+    boxes.name = "first.example.test";
+    controller.lookup();
+    boxes.name = "second.example.test";
+    controller.lookup();
+    ASSERT_EQ(waitingRequests.count, 2);
+    EXPECT_STREQ(waiting(0).nameField, "first.example.test");
+    EXPECT_EQ(waiting(0).typeCode, 13);
+    EXPECT_STREQ(waiting(1).nameField, "second.example.test");
+}
+
+TEST(LookupRequestName, IsCutAtTheFieldSoItIsNeverOverrun)
+{
+    const std::string longName(300, 'x');
+    auto* request = new LookupRequest(longName.c_str(), 1);
+    EXPECT_EQ(std::string(request->nameField), longName.substr(0, 129));
+    EXPECT_EQ(request->name, request->nameField);
+    // Without a main dialog the completion writes nothing and releases the request.
+    ASSERT_EQ(LookupController::current(), nullptr);
+    request->complete(0);
+}
+
+} // namespace
