@@ -80,11 +80,13 @@ def run_script(context: Context, program: Dromble, script: scripts.Script, upstr
             if not upstream or not upstream.seen(step.args[0], STEP_TIMEOUT):
                 failures.append(f"the system resolver never asked for {step.args[0]}")
                 break
-        elif step.action == "close":
-            status = program.close()
+        elif step.action == "save":
+            program.save()
+        elif step.action in ("close", "close-button"):
+            status = program.close(key="Escape" if step.action == "close" else "alt+c")
             ended = True
             if status is None:
-                failures.append("Dromble still runs 20 seconds after Escape")
+                failures.append("Dromble still runs 20 seconds after it was closed")
             elif status != 0:
                 failures.append(f"Dromble ended with status {status}" + program.describe_end())
         expected += step.expected
@@ -95,7 +97,7 @@ def run_script(context: Context, program: Dromble, script: scripts.Script, upstr
             break
     if not ended and program.process.poll() is None:
         if program.close() is None:
-            failures.append("Dromble still runs 20 seconds after Escape")
+            failures.append("Dromble still runs 20 seconds after it was closed")
     actual = program.transcript()
     if actual != expected:
         failures.append("transcript lines differ (log: " + program.log_path + ")\n"

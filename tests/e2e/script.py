@@ -9,7 +9,9 @@
                               MG, MINFO, MR, MX, NS or ALL) in the Type list, press Enter
     @enter                    press Enter only
     @wait-upstream NAME       wait until the system resolver has asked its upstream for NAME
+    @save                     press the Save button (reached with the keyboard)
     @close                    press Escape; the program must end
+    @close-button             press the Close button (Alt+C); the program must end
     | text                    the next transcript line; \\t is a tab, \\r a carriage return,
                               \\\\ a backslash; "|" alone is an empty line
     @saved                    the saved Dromble.ini: the indented lines that follow
@@ -36,7 +38,7 @@ TYPES = {  # Type-list code: (row, label, QTYPE)
 
 @dataclass
 class Step:
-    action: str  # server, lookup, enter, wait-upstream, close
+    action: str  # server, lookup, enter, wait-upstream, save, close, close-button
     args: list
     expected: list = field(default_factory=list)  # transcript lines (bytes) it adds
 
@@ -60,7 +62,7 @@ def unescape(text: str) -> bytes:
     return bytes(out)
 
 
-ARGUMENTS = {"server": 1, "lookup": 2, "enter": 0, "wait-upstream": 1, "close": 0}
+ARGUMENTS = {"server": 1, "lookup": 2, "enter": 0, "wait-upstream": 1, "save": 0, "close": 0, "close-button": 0}
 
 
 def parse(text: str) -> Script:

@@ -123,15 +123,20 @@ class Dromble:
     def press_enter(self) -> None:
         self._desktop.key("Return")
 
+    def save(self) -> None:
+        """The Save button comes three steps after the Type list in the tab order (after
+        Lookup and Close); Space presses it."""
+        self._desktop.key("alt+t", "Tab", "Tab", "Tab", "space")
+
     def lookup(self, code: str, name: str) -> None:
         self.set_name(name)
         self.choose_type(code)
         self.press_enter()
 
-    def close(self, timeout: float = 20) -> int | None:
-        """Presses Escape and waits for the program to end: its exit status, or None
-        when it is still running after timeout seconds."""
-        self._desktop.key("Escape")
+    def close(self, timeout: float = 20, key: str = "Escape") -> int | None:
+        """Presses Escape (or the Close button's Alt+C) and waits for the program to
+        end: its exit status, or None when it is still running after timeout seconds."""
+        self._desktop.key(key)
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
