@@ -13,7 +13,7 @@
     @close                    press Escape; the program must end
     @close-button             press the Close button (Alt+C); the program must end
     | text                    the next transcript line; \\t is a tab, \\r a carriage return,
-                              \\\\ a backslash; "|" alone is an empty line
+                              \\\\ a backslash, \\xNN the byte NN; "|" alone is an empty line
     @saved                    the saved Dromble.ini: the indented lines that follow
 
 Transcript lines belong to the action above them: after an action the harness waits
@@ -58,6 +58,9 @@ def unescape(text: str) -> bytes:
             out += char.encode("utf-8")
             continue
         following = next(chars, "")
+        if following == "x":
+            out.append(int(next(chars, "") + next(chars, ""), 16))
+            continue
         out += {"t": b"\t", "r": b"\r", "\\": b"\\"}.get(following, b"\\" + following.encode())
     return bytes(out)
 

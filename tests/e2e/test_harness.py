@@ -86,11 +86,11 @@ class Log(unittest.TestCase):
 class Scripts(unittest.TestCase):
     def test_parse(self):
         parsed = script.parse("@ini\n  [Settings]\n  FileDebug=1\n@server\n@lookup MX a.b\n"
-                              "| Query:Mail Exchange (MX):a.b\n| x\\ty\\r\n|\n@close\n@saved\n  [S]\n")
+                              "| Query:Mail Exchange (MX):a.b\n| x\\ty\\r\\xc8\n|\n@close\n@saved\n  [S]\n")
         self.assertEqual(parsed.ini, "[Settings]\nFileDebug=1\n")
         self.assertEqual([(s.action, s.args) for s in parsed.steps],
                          [("server", [""]), ("lookup", ["MX", "a.b"]), ("close", [])])
-        self.assertEqual(parsed.steps[1].expected, [b"Query:Mail Exchange (MX):a.b", b"x\ty\r", b""])
+        self.assertEqual(parsed.steps[1].expected, [b"Query:Mail Exchange (MX):a.b", b"x\ty\r\xc8", b""])
         self.assertEqual(parsed.saved, "[S]\n")
 
     def test_errors(self):
