@@ -122,6 +122,24 @@ TEST_F(LookupDialogTest, WhileTheServerIsResolvedLookupSaysStillTryingAndSendsNo
     EXPECT_EQ(pendingServer, nullptr);
 }
 
+TEST_F(LookupDialogTest, ATextChangedWhileResolvingDiscardsTheServerJustResolved)
+{
+    openWithServer("localhost");
+    typeName("example.test");
+    pressLookup();
+    // Before "localhost" is resolved, the user puts another server into the box. The run
+    // after the success reads it, discards the server just resolved (from inside that
+    // server's own hook) and resolves the new text, which then sends the question.
+    typeServer("127.0.0.1");
+    ASSERT_TRUE(waitForLine("Complete: example.test"));
+    ASSERT_NE(resolvedServer, nullptr);
+    EXPECT_EQ(static_cast<ServerResolver*>(resolvedServer)->name(), "127.0.0.1");
+    EXPECT_EQ(transcriptLines().front(), "Query:All records (ALL):example.test");
+    EXPECT_EQ(nameServer.received.size(), 1u);
+    // Both resolved names joined the history.
+    EXPECT_EQ(dialog->layout().nameServer->count(), 3);
+}
+
 TEST_F(LookupDialogTest, AFailedServerIsNotFoundUntilTheTextChanges)
 {
     openWithServer("ns.missing.test");
