@@ -88,7 +88,14 @@ void Resolver::resolve(const char* name, int16_t seconds)
         handle = int16_t(nextPseudoHandle++);
         sock::raiseTaskHandleFloor(nextPseudoHandle);
         // Through the queue as well, so the hook never runs inside resolve().
-        postMessage(notificationWindow(), {HostLookupMessage, uint16_t(handle), 0});
+        if (!postMessage(notificationWindow(), {HostLookupMessage, uint16_t(handle), 0})) {
+            // No notification window (the sockets interface never started): the answer
+            // could never arrive, so the lookup is refused like one the platform cannot
+            // start, rather than left to time out.
+            address = INADDR_NONE;
+            resolved(err::NotInitialised);
+            return;
+        }
     } else {
         const uint16_t task = sock::asyncGetHostByName(notificationWindow(), HostLookupMessage,
                                                        name, hostEntry, HostEntrySize);

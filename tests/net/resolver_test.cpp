@@ -20,6 +20,7 @@
 #include "net/hostlookup.h"
 #include "net/resolver.h"
 #include "net/sockapi.h"
+#include "net/sockets.h"
 #include "tests/net/nettest.h"
 
 namespace {
@@ -505,24 +506,31 @@ TEST_F(ResolverTest, RefusedLookupReportsFromInsideResolve)
 {
     struct Case {
         const char* what;
+        const char* name;
         std::function<void()> arrange;
         int16_t error;
     };
     const Case cases[] = {
-        {"the seam refuses",
+        {"the seam refuses", "refused.example",
          [] {
              sock::installHostLookupSeam(
                  {failingLookup, [](const char*) -> int16_t { return err::NoBufs; }});
          },
          err::NoBufs},
-        {"the layer is stopped", [] { sock::cleanup(); }, err::NotInitialised},
+        {"the layer is stopped", "refused.example", [] { sock::cleanup(); }, err::NotInitialised},
+        {"a numeric name without a notification window", "10.1.2.3",
+         [] {
+             sock::cleanup();
+             setNotificationWindow(nullptr);
+         },
+         err::NotInitialised},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         sinks.traces.clear();
         c.arrange();
         RecordingResolver resolver;
-        resolver.start("refused.example", 120);
+        resolver.start(c.name, 120);
         EXPECT_TRUE(resolver.hookInsideResolve);
         EXPECT_EQ(resolver.results, std::vector<int16_t>{c.error});
         EXPECT_EQ(resolver.active, 0);
@@ -533,6 +541,7 @@ TEST_F(ResolverTest, RefusedLookupReportsFromInsideResolve)
         EXPECT_EQ(resolver.results.size(), 1u);
         EXPECT_TRUE(askedNames.empty());
         ASSERT_EQ(sock::startup(sock::Version11, startup), 0);
+        setNotificationWindow(&window);
     }
 }
 
