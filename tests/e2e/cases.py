@@ -7,7 +7,7 @@ import socket
 
 import digtranscript
 import logfile
-import nameserver
+import dnswire
 import sandbox
 import script as scripts
 import zonefile
@@ -157,7 +157,7 @@ def server_replies(context: Context) -> list[str]:
                 question = bytes.fromhex(line[2:])
             elif line.startswith("R ") and question is not None:
                 count += 1
-                reply = nameserver.dnswire.exchange(SERVER, question, 3)
+                reply = dnswire.exchange(SERVER, question, 3)
                 if reply != bytes.fromhex(line[2:]):
                     failures.append(f"{comment}: the server replies {reply.hex() if reply else 'nothing'}")
     if count == 0:
