@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 
+#include <QObject>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "core/settings.h"
 #include "dns/resolv2.h"
 #include "net/sockapi.h"
+#include "net/sockets.h"
 #include "tests/app/appdatatestsupport.h"
 
 namespace {
@@ -42,8 +45,10 @@ protected:
         settings.MaxResolvers = 0;
         sock::StartupData data;
         ASSERT_EQ(sock::startup(sock::Version11, data), 0);
-        // The server is an address; without a notification window its lookup stays
-        // pending until the test ends it as a dispatched message would.
+        // The server is an address; its answer is posted to a window that never sees
+        // the event loop, so the lookup stays pending until the test ends it as a
+        // dispatched message would.
+        setNotificationWindow(&m_window);
         boxes.server = "192.0.2.1";
         controller.lookup();
         ASSERT_NE(pendingServer, nullptr);
@@ -55,6 +60,7 @@ protected:
         while (void* waiting = waitingRequests.removeFirst()) {
             delete static_cast<LookupRequest*>(static_cast<QueryRequest*>(waiting));
         }
+        setNotificationWindow(nullptr);
         sock::cleanup();
         settings = m_saved;
     }
@@ -74,6 +80,7 @@ protected:
 
 private:
     Settings m_saved;
+    QObject m_window;
 };
 
 TEST_F(LookupControllerTest, TheResolvedServerRunsTheLookupAgainAndJoinsTheHistory)
