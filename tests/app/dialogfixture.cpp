@@ -100,33 +100,6 @@ std::string ownHostName()
 
 } // namespace hostseam
 
-Bytes addressReply(const Bytes& question)
-{
-    Bytes reply = question;
-    if (reply.size() < 12) {
-        ADD_FAILURE() << "question of " << reply.size() << " bytes";
-        return reply;
-    }
-    reply[2] |= 0x80; // [2] QR
-    reply[3] = 0x80;  // [3] RA, RCODE 0
-    reply[7] = 0x01;  // [6:8) ANCOUNT 1
-    const Bytes record = {
-        0xc0, 0x0c,             // owner: pointer to the question's name at 12
-        0x00, 0x01,             // TYPE A
-        0x00, 0x01,             // CLASS IN
-        0x00, 0x00, 0x0e, 0x10, // TTL 3600
-        0x00, 0x04,             // RDLENGTH
-        0x0a, 0x01, 0x02, 0x03, // RDATA 10.1.2.3
-    };
-    reply.insert(reply.end(), record.begin(), record.end());
-    return reply;
-}
-
-std::string addressLine(const std::string& name)
-{
-    return name + "\tA\t10.1.2.3";
-}
-
 namespace {
 
 // Walks the labels of the question's name from offset 12 (RFC 1035 section 4.1.2; a
@@ -208,7 +181,7 @@ void DialogTest::SetUp()
         std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", configFolder.path().string());
     workingDirectory = std::make_unique<testsupport::ScopedCwd>(workFolder.path());
     nameServer.script = [this](const Responder::Datagram& question) {
-        nameServer.reply(question, addressReply(question.data));
+        nameServer.reply(question, answerTo(question.data));
     };
     setQuestionPort(nameServer.port());
     hostseam::install();

@@ -15,6 +15,7 @@
 #include "app/drombledlg.h"
 #include "core/settings.h"
 #include "tests/app/appdatatestsupport.h"
+#include "tests/support/answer.h"
 #include "tests/support/bytes.h"
 #include "tests/support/responder.h"
 
@@ -38,11 +39,6 @@ void failOwnHostName(bool fail);
 std::string ownHostName();
 } // namespace hostseam
 
-// The reply of a name server that knows every name: the question with QR and RA set and
-// one answer record, the question's name A 10.1.2.3.
-Bytes addressReply(const Bytes& question);
-// The transcript line of that record for `name`.
-std::string addressLine(const std::string& name);
 // The name and type asked in a question datagram.
 std::string askedName(const Bytes& question);
 uint16_t askedType(const Bytes& question);

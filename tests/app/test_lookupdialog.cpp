@@ -64,14 +64,14 @@ TEST_F(LookupDialogTest, AWholeLookupWritesTheQueryTheRecordsAndTheCompletion)
     ASSERT_TRUE(waitForLine("Complete: www.example.test"));
 
     EXPECT_EQ(transcriptLines(),
-              (Lines{"Query:Address (A):www.example.test", addressLine("www.example.test"),
+              (Lines{"Query:Address (A):www.example.test", answerLine("www.example.test"),
                      "Complete: www.example.test", ""}));
     ASSERT_EQ(nameServer.received.size(), 1u);
     EXPECT_EQ(askedName(nameServer.received[0].data), "www.example.test");
     EXPECT_EQ(askedType(nameServer.received[0].data), 1);
     // The box shows the transcript, and the name is selected so typing replaces it.
     EXPECT_EQ(dialog->layout().results->toPlainText().toStdString(),
-              "Query:Address (A):www.example.test\n" + addressLine("www.example.test") +
+              "Query:Address (A):www.example.test\n" + answerLine("www.example.test") +
                   "\nComplete: www.example.test\n\n");
     EXPECT_EQ(dialog->layout().name->selectedText(), QStringLiteral("www.example.test"));
     // The resolved server joined the history behind the empty default entry.

@@ -11,6 +11,7 @@
 #include "dns/resolv2.h"
 #include "net/sockapi.h"
 #include "tests/dns/bytes.h"
+#include "tests/support/answer.h"
 #include "tests/support/pump.h"
 #include "tests/support/recordingsinks.h"
 #include "tests/support/responder.h"
@@ -22,11 +23,6 @@ class Resolver;
 uint16_t idOf(const Bytes& datagram);
 // The question's name, decoded.
 std::string questionName(const Bytes& question);
-// The reply a server gives to `question`: its ID and question, QR and RA set, and one
-// answer record `<name> A 10.1.2.3` with the owner pointing at the question's name.
-Bytes answerTo(const Bytes& question);
-// The transcript line of that answer record.
-std::string answerLine(const std::string& name);
 
 // One request of a test; its completions go to the fixture's log.
 class TestRequest final : public QueryRequest {
