@@ -191,7 +191,7 @@ def server_states(context: Context) -> list[str]:
     whose lookup stays pending (pressing Lookup again, then closing Dromble while it
     runs)."""
     context.need_namespace("a name-server lookup that fails or stays pending")
-    upstream = Upstream(sandbox.UPSTREAM_ADDRESS, silent=["slow.dromble.test", "quiet.example.test"])
+    upstream = Upstream(sandbox.UPSTREAM_ADDRESS, silent=["slow.dromble.test"])
     try:
         return run_script(context, context.program("server-states"), load("server-states.txt"), upstream)
     finally:
