@@ -96,7 +96,6 @@ void arm(int16_t handle, Selection& selection)
 int asyncSelect(int16_t handle, QObject* window, uint16_t message, uint16_t events)
 {
     if (!isOpen(handle)) {
-        setLastError(started() ? int16_t(err::NotSock) : int16_t(err::NotInitialised));
         return SocketError;
     }
     events &= ev::Platform;

@@ -92,20 +92,6 @@ int fail(int16_t error)
     return SocketError;
 }
 
-// Checks that the layer runs and owns `handle`; sets the last error when not.
-bool usable(int16_t handle)
-{
-    if (!running) {
-        lastErrorValue = err::NotInitialised;
-        return false;
-    }
-    if (openHandles.count(handle) == 0) {
-        lastErrorValue = err::NotSock;
-        return false;
-    }
-    return true;
-}
-
 void copyText(char* field, std::size_t size, const char* text)
 {
     std::strncpy(field, text, size - 1);
@@ -205,7 +191,7 @@ int16_t openSocket(int type)
 
 int closeSocket(int16_t handle)
 {
-    if (!usable(handle)) {
+    if (!isOpen(handle)) {
         return SocketError;
     }
     dropSelection(handle);
@@ -216,12 +202,20 @@ int closeSocket(int16_t handle)
 
 bool isOpen(int16_t handle)
 {
-    return running && openHandles.count(handle) != 0;
+    if (!running) {
+        lastErrorValue = err::NotInitialised;
+        return false;
+    }
+    if (openHandles.count(handle) == 0) {
+        lastErrorValue = err::NotSock;
+        return false;
+    }
+    return true;
 }
 
 int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
 {
-    if (!usable(handle)) {
+    if (!isOpen(handle)) {
         return SocketError;
     }
     if (length < 0) {
@@ -244,7 +238,7 @@ int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
 
 int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from)
 {
-    if (!usable(handle)) {
+    if (!isOpen(handle)) {
         return SocketError;
     }
     if (size < 0) {
@@ -271,7 +265,7 @@ int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from)
 
 int receive(int16_t handle, void* buffer, int size)
 {
-    if (!usable(handle)) {
+    if (!isOpen(handle)) {
         return SocketError;
     }
     if (size < 0) {
@@ -288,7 +282,7 @@ int receive(int16_t handle, void* buffer, int size)
 
 int setNonBlocking(int16_t handle, int nonBlocking)
 {
-    if (!usable(handle)) {
+    if (!isOpen(handle)) {
         return SocketError;
     }
     if (nonBlocking == 0 && isSelected(handle)) {

@@ -41,7 +41,8 @@ bool started();
 int16_t openSocket(int type);
 // closesocket(): 0, or SocketError. Drops the socket's selection first.
 int closeSocket(int16_t handle);
-// True for a handle that this layer opened and has not closed.
+// True for a handle that this layer opened and has not closed, while it runs; otherwise
+// false, with the last error NotInitialised (the layer is stopped) or NotSock.
 bool isOpen(int16_t handle);
 
 // sendto(): the bytes sent, or SocketError. WouldBlock lets WRITE be reported again.
