@@ -122,12 +122,11 @@ void Resolver::complete(int16_t error, uint16_t)
     // Ended by a time-out or a release, the platform's lookup must not write into
     // hostEntry later; ended by its message, the task is already gone.
     stopPlatformLookup();
-    if (error != 0) {
-        address = INADDR_NONE;
-    } else {
+    // No address after an error, nor after a success whose entry lists none.
+    address = INADDR_NONE;
+    if (error == 0) {
         traceHostEntry();
         const hostent* entry = hostEntryIn(hostEntry);
-        address = INADDR_NONE;
         if (entry->h_addr_list[0] != nullptr) {
             std::memcpy(&address, entry->h_addr_list[0], sizeof address);
         }
