@@ -25,8 +25,7 @@ bool questionFits(const char* name, size_t bufferSize = DatagramSize);
 
 // Fills buffer (bufferSize bytes, normally a query's 512-byte datagram buffer) with
 // a standard query with RD set for `name` and typeCode, class IN, and returns its
-// length. A question that does not fit writes nothing and returns 0; callers refuse
-// such names beforehand with questionFits.
+// length. A question that does not fit (see questionFits) writes nothing and returns 0.
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
                        uint16_t typeCode);
 

@@ -15,8 +15,9 @@ class QObject;
 namespace sock {
 
 // Replaces the socket's selection and makes it non-blocking. An empty set stops every
-// notification (one already queued is still delivered). 0, or SocketError with NotSock
-// for a handle the layer has not opened, Inval for a missing window.
+// notification (one already queued is still delivered). 0, or SocketError with
+// NotInitialised while the layer is stopped, NotSock for a handle the layer has not
+// opened, Inval for a missing window.
 int asyncSelect(int16_t handle, QObject* window, uint16_t message, uint16_t events);
 // True while the socket has a non-empty selection.
 bool isSelected(int16_t handle);
