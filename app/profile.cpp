@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -144,29 +145,33 @@ void Profile::parse(std::string_view bytes)
     }
 }
 
-const Profile::Line* Profile::findKey(std::string_view section, std::string_view key) const
+std::optional<std::string_view> Profile::findValue(std::string_view section,
+                                                   std::string_view key) const
 {
     const auto sectionAt = m_sectionIndex.find(lowered(section));
     if (sectionAt == m_sectionIndex.end()) {
-        return nullptr;
+        return std::nullopt;
     }
     const Section& found = m_sections[sectionAt->second];
     const auto keyAt = found.keys.find(lowered(key));
-    return keyAt == found.keys.end() ? nullptr : &found.lines[keyAt->second];
+    if (keyAt == found.keys.end()) {
+        return std::nullopt;
+    }
+    const std::string_view line = found.lines[keyAt->second].text;
+    const ValueRange range = valueRange(line);
+    return line.substr(range.begin, range.length);
 }
 
 uint16_t Profile::readInt(std::string_view section, std::string_view key,
                           uint16_t defaultValue) const
 {
-    const Line* line = findKey(section, key);
-    if (line == nullptr) {
+    const std::optional<std::string_view> value = findValue(section, key);
+    if (!value) {
         return defaultValue;
     }
-    const ValueRange range = valueRange(line->text);
-    const std::string_view value = std::string_view(line->text).substr(range.begin, range.length);
     constexpr uint32_t Max = std::numeric_limits<uint16_t>::max();
     uint32_t number = 0;
-    for (const char c : value) {
+    for (const char c : *value) {
         if (c < '0' || c > '9') {
             break;
         }
@@ -181,14 +186,12 @@ uint16_t Profile::readInt(std::string_view section, std::string_view key,
 std::string Profile::readString(std::string_view section, std::string_view key,
                                 std::string_view defaultValue) const
 {
-    const Line* line = findKey(section, key);
-    if (line == nullptr) {
+    const std::optional<std::string_view> value = findValue(section, key);
+    if (!value) {
         return std::string(defaultValue);
     }
-    const ValueRange range = valueRange(line->text);
-    const std::string_view value = std::string_view(line->text).substr(range.begin, range.length);
     // Values are texts: a zero byte ends one.
-    return std::string(value.substr(0, value.find('\0')));
+    return std::string(value->substr(0, value->find('\0')));
 }
 
 bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value)

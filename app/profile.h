@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,7 +63,8 @@ private:
     };
 
     void parse(std::string_view bytes);
-    const Line* findKey(std::string_view section, std::string_view key) const;
+    // The value of the key (without the blanks around it); nullopt when it is missing.
+    std::optional<std::string_view> findValue(std::string_view section, std::string_view key) const;
     std::string serialize() const;
 
     std::string m_path;
