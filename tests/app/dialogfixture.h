@@ -17,6 +17,7 @@
 #include "tests/app/appdatatestsupport.h"
 #include "tests/support/answer.h"
 #include "tests/support/bytes.h"
+#include "tests/support/question.h"
 #include "tests/support/responder.h"
 
 class QPushButton;
@@ -38,10 +39,6 @@ void failOwnHostName(bool fail);
 // The machine's own host name, as the dialog looks it up at start-up.
 std::string ownHostName();
 } // namespace hostseam
-
-// The name and type asked in a question datagram.
-std::string askedName(const Bytes& question);
-uint16_t askedType(const Bytes& question);
 
 // The interval the dialog last asked its timer for, in milliseconds.
 extern int requestedTimerInterval;

@@ -1,10 +1,7 @@
 #include "tests/dns/engineharness.h"
 
-#include <algorithm>
-
 #include <sys/socket.h>
 
-#include "dns/codec.h"
 #include "dns/enginehooks.h"
 #include "net/resolver.h"
 #include "net/sockets.h"
@@ -12,15 +9,6 @@
 uint16_t idOf(const Bytes& datagram)
 {
     return datagram.size() < 2 ? 0 : uint16_t(datagram[0] << 8 | datagram[1]);
-}
-
-std::string questionName(const Bytes& question)
-{
-    char name[NameTextSize] = {};
-    const auto buffer = datagram(question);
-    decodeName(name, buffer.data(), uint16_t(std::min<size_t>(question.size(), DatagramSize)),
-               HeaderSize);
-    return name;
 }
 
 void TestRequest::complete(int16_t code)

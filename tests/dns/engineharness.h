@@ -13,6 +13,7 @@
 #include "tests/dns/bytes.h"
 #include "tests/support/answer.h"
 #include "tests/support/pump.h"
+#include "tests/support/question.h"
 #include "tests/support/recordingsinks.h"
 #include "tests/support/responder.h"
 #include "tests/support/testwindow.h"
@@ -21,8 +22,6 @@ class Resolver;
 
 // The DNS ID at the start of a datagram.
 uint16_t idOf(const Bytes& datagram);
-// The question's name, decoded.
-std::string questionName(const Bytes& question);
 
 // One request of a test; its completions go to the fixture's log.
 class TestRequest final : public QueryRequest {

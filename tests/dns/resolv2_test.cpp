@@ -173,7 +173,7 @@ TEST_F(EngineTest, ASixthLookupWaitsForAFreeSlotAndGoesOutBeforeTheFreedSocketCl
     ASSERT_EQ(responder.received.size(), 5u) << "the sixth went out without a free slot";
     std::set<uint16_t> identifiers;
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(questionName(responder.received[i].data), names[i]);
+        EXPECT_EQ(askedName(responder.received[i].data), names[i]);
         EXPECT_EQ(idOf(responder.received[i].data), query(i)->identifier);
         identifiers.insert(query(i)->identifier);
     }
@@ -186,7 +186,7 @@ TEST_F(EngineTest, ASixthLookupWaitsForAFreeSlotAndGoesOutBeforeTheFreedSocketCl
 
     ASSERT_EQ(codes(), Codes{0});
     EXPECT_EQ(completions[0].request, requests[0]);
-    EXPECT_EQ(questionName(responder.received[5].data), "n6.example");
+    EXPECT_EQ(askedName(responder.received[5].data), "n6.example");
     ASSERT_EQ(activeQueries.count, 5);
     EXPECT_EQ(waitingRequests.count, 0);
     const NameQuery* sixth = query(4);
@@ -221,7 +221,7 @@ TEST_F(EngineTest, WaitingRequestsStartInTheOrderTheyWereStarted)
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 4; }));
     ASSERT_EQ(responder.received.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(questionName(responder.received[i].data), names[i]);
+        EXPECT_EQ(askedName(responder.received[i].data), names[i]);
         EXPECT_EQ(completions[i].request, requests[i]);
         EXPECT_EQ(completions[i].code, 0);
     }
@@ -411,7 +411,7 @@ TEST_F(EngineTest, ANameIsTakenFromStartOrFromTheRequestAndWithoutOneNothingIsSe
             EXPECT_TRUE(completions.empty());
             ++sent;
             ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == sent; }));
-            EXPECT_EQ(questionName(responder.received.back().data), c.asked);
+            EXPECT_EQ(askedName(responder.received.back().data), c.asked);
         }
     }
     pumpRounds(20);
@@ -493,7 +493,7 @@ TEST_F(EngineTest, AWaitingQuestionGoesToTheServerResolvedWhenItIsSent)
     EXPECT_EQ(codes(), (Codes{0, 0}));
     EXPECT_EQ(responder.received.size(), 1u);
     ASSERT_EQ(replacement.received.size(), 1u);
-    EXPECT_EQ(questionName(replacement.received[0].data), "second.example");
+    EXPECT_EQ(askedName(replacement.received[0].data), "second.example");
     EXPECT_EQ(sinks.lines, (Lines{answerLine("first.example"), answerLine("second.example")}));
 }
 
