@@ -104,6 +104,20 @@ int requestedTimerInterval = 0;
 
 namespace {
 
+// The lines of `text` that end in `lineEnd`, without it; a last line without one is left
+// out.
+std::vector<std::string> wholeLines(const std::string& text, const std::string& lineEnd)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find(lineEnd); end != std::string::npos;
+         end = text.find(lineEnd, start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + lineEnd.size();
+    }
+    return lines;
+}
+
 // The test timer never fires by itself: the dialog's ticks come from tickTimer().
 int recordTimer(QObject&, int milliseconds)
 {
@@ -213,15 +227,7 @@ std::string DialogTest::transcript() const
 
 std::vector<std::string> DialogTest::transcriptLines() const
 {
-    std::vector<std::string> lines;
-    const std::string text = transcript();
-    std::size_t start = 0;
-    for (std::size_t end = text.find("\r\n"); end != std::string::npos;
-         end = text.find("\r\n", start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
+    return wholeLines(transcript(), "\r\n");
 }
 
 bool DialogTest::hasLine(const std::string& line) const
@@ -257,6 +263,11 @@ std::string DialogTest::settingsFileText() const
 std::string DialogTest::logText() const
 {
     return testsupport::readBytes(workFolder.path() / "DROMBLE.LOG");
+}
+
+std::vector<std::string> DialogTest::logLines() const
+{
+    return wholeLines(logText(), "\n");
 }
 
 void whileModal(const std::function<void(QWidget& modal)>& inside)

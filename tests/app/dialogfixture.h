@@ -76,7 +76,9 @@ protected:
     void tickTimer();
 
     std::string settingsFileText() const;
+    // The debug log, and its lines (without their line ends).
     std::string logText() const;
+    std::vector<std::string> logLines() const;
 
     testsupport::TempDir configFolder;
     testsupport::TempDir workFolder;

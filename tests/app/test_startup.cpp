@@ -28,19 +28,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The lines of a text file, without their line ends.
-Lines linesOf(const std::string& text)
-{
-    Lines lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 int16_t refuseStart(uint16_t, sock::StartupData& data)
 {
     data = sock::StartupData{};
@@ -122,7 +109,7 @@ TEST_F(StartupTest, TheLogOfAStartBeginsWithTheSocketsLinesThenTheHostLookup)
     ASSERT_TRUE(
         pumpUntil([&] { return logText().find(" Resolver::Destroy") != std::string::npos; }));
 
-    const Lines log = linesOf(logText());
+    const Lines log = logLines();
     ASSERT_GE(log.size(), 6u) << logText();
     sock::StartupData data;
     ASSERT_EQ(sock::startup(sock::Version11, data), 0);
