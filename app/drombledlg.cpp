@@ -89,8 +89,10 @@ LookupDialog::LookupDialog() : m_layout(buildMainLayout(*this))
 LookupDialog::~LookupDialog()
 {
     shutdown();
-    installSinks(nullptr);
+    // The resolved server goes first, while its last trace line still reaches the log;
+    // then the controller reference is cleared and the sinks go.
     m_controller.reset();
+    installSinks(nullptr);
 }
 
 bool LookupDialog::initialise()

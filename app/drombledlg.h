@@ -22,8 +22,8 @@ class LookupDialog final : public QDialog {
 public:
     // Builds the boxes, makes the transcript and the controller and installs the sinks.
     LookupDialog();
-    // Shuts down if that has not happened yet, uninstalls the sinks, then deletes the
-    // resolved server and clears the controller reference.
+    // Shuts down if that has not happened yet, deletes the resolved server and clears the
+    // controller reference, then uninstalls the sinks.
     ~LookupDialog() override;
 
     // Runs once before the dialog is first shown: results box, settings, Type list,

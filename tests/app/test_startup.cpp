@@ -228,17 +228,22 @@ TEST_F(StartupTest, EscapeEndsTheDialogAndShutsItDown)
 
 TEST_F(StartupTest, TheDialogReferenceAndTheResolvedServerGoWithTheDialog)
 {
+    writeSettingsFile("[Settings]\nFileDebug=1\n");
     openDialog();
     typeServer("127.0.0.1");
     typeName("example.test");
     pressLookup();
     ASSERT_TRUE(waitForLine("Complete: example.test"));
     ASSERT_NE(resolvedServer, nullptr);
+    const int16_t server = resolvedServer->id;
     EXPECT_EQ(installedSinks(), &dialog->sinks());
     closeDialog();
     EXPECT_EQ(resolvedServer, nullptr);
     EXPECT_EQ(LookupController::current(), nullptr);
     EXPECT_EQ(installedSinks(), nullptr);
+    // The server went while the sinks were still installed: its last line is in the log.
+    ASSERT_FALSE(logLines().empty());
+    EXPECT_EQ(logLines().back(), std::to_string(server) + " Resolver::Destroy");
 }
 
 TEST_F(StartupTest, WithoutATimerTheUserIsToldAndTheProgramEndsWithStatusOne)
