@@ -4,6 +4,7 @@
 #include "app/controlids.h"
 #include "app/dialogunits.h"
 #include "app/strings.h"
+#include "tests/app/boxwithid.h"
 
 #include <QImage>
 #include <QLabel>
@@ -18,14 +19,6 @@ namespace {
 QRect expectedRect(const DialogUnits& u, int x, int y, int w, int h)
 {
     return QRect(x * u.width / 4, y * u.height / 8, w * u.width / 4, h * u.height / 8);
-}
-
-template <class Box> Box* boxWithId(const QWidget& parent, int id)
-{
-    for (Box* box : parent.findChildren<Box*>())
-        if (box->property(ControlIdProperty).toInt() == id)
-            return box;
-    return nullptr;
 }
 
 TEST(AboutText, StartsWithTheVersionLineAndAnEmptyLine)

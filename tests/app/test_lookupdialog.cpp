@@ -15,6 +15,7 @@
 #include "app/lookup.h"
 #include "app/lookupresolvers.h"
 #include "dns/resolv2.h"
+#include "tests/app/boxwithid.h"
 #include "tests/support/pump.h"
 
 namespace {
@@ -28,12 +29,8 @@ constexpr int AllRecordsRow = 9;
 // The text of the About box's static text 1011.
 QString aboutTextOf(const QWidget& about)
 {
-    for (const QLabel* label : about.findChildren<QLabel*>()) {
-        if (label->property(ControlIdProperty).toInt() == ControlId::AboutText) {
-            return label->text();
-        }
-    }
-    return QString();
+    const QLabel* label = boxWithId<QLabel>(about, ControlId::AboutText);
+    return label != nullptr ? label->text() : QString();
 }
 
 class LookupDialogTest : public DialogTest {
