@@ -10,8 +10,8 @@
 
 // Lays out the entry for `name`, the null-terminated `aliases` (may be null) and the
 // null-terminated list of 4-byte `addresses` (may be null) in `buffer`. What does not
-// fit is left out: aliases from the last, then addresses from the last, then the end of
-// the name. The bytes used, or -1 when not even an empty entry fits.
+// fit is left out: aliases from the last, then the end of the name, then addresses from
+// the last. The bytes used, or -1 when not even an empty entry fits.
 int layoutHostEntry(char* buffer, std::size_t size, const char* name, char* const* aliases,
                     char* const* addresses);
 
