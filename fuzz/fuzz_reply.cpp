@@ -1,6 +1,11 @@
-// Interprets any datagram as the reply to a question: it lies in a heap buffer of
-// exactly a query's 512 bytes, so any read beyond it is caught, with the bytes not
-// received holding a fixed pattern (what is left of an earlier message).
+// Interprets any datagram as the reply to a question. The input's first byte
+// chooses the question's ID: with its low bit clear the ID is the datagram's own,
+// so that the walk past the header checks is explored; with it set the ID differs
+// from the datagram's by 1 plus the byte's upper seven bits, so that the reply is
+// one to another question. The rest of the input is the datagram. It lies in a
+// heap buffer of exactly a query's 512 bytes, so any read beyond it is caught, with
+// the bytes not received holding a fixed pattern (what is left of an earlier
+// message).
 
 #include <cstddef>
 #include <cstdint>
@@ -13,16 +18,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CheckingSinks sinks;
+    const uint8_t choice = size > 0 ? data[0] : 0;
+    const uint8_t* datagram = size > 0 ? data + 1 : nullptr;
+    const size_t datagramSize = size > 0 ? size - 1 : 0;
+
     uint8_t* buffer = new uint8_t[DatagramSize];
     for (uint16_t i = 0; i < DatagramSize; ++i) {
         buffer[i] = i % 2 == 0 ? 0xc0 : 0x0c; // compression pointers to offset 12
     }
-    const uint16_t count = size < DatagramSize ? uint16_t(size) : DatagramSize;
+    const uint16_t count = datagramSize < DatagramSize ? uint16_t(datagramSize) : DatagramSize;
     if (count > 0) {
-        std::memcpy(buffer, data, count); // an empty input may come with a null pointer
+        std::memcpy(buffer, datagram, count); // an empty input may come with a null pointer
     }
-    // The datagram's own ID, so that the walk past the header checks is explored.
-    const uint16_t identifier = uint16_t(buffer[0] << 8 | buffer[1]);
+    const uint16_t own = uint16_t(buffer[0] << 8 | buffer[1]);
+    const uint16_t identifier = (choice & 1) == 0 ? own : uint16_t(own + 1 + (choice >> 1));
     interpretReply(0, count, buffer, identifier);
     delete[] buffer;
     return 0;
