@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 TEST(ByteText, OnlyAsciiLettersHaveACase)
@@ -22,6 +23,11 @@ struct PrefixCase {
     std::size_t limit;
     std::size_t expected;
 };
+
+void PrintTo(const PrefixCase& c, std::ostream* out)
+{
+    *out << c.name << ": " << ::testing::PrintToString(c.text) << " cut to " << c.limit;
+}
 
 class Utf8Prefix : public ::testing::TestWithParam<PrefixCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct TrimCase {
     std::size_t kept;
 };
 
+void PrintTo(const TrimCase& c, std::ostream* out)
+{
+    *out << c.name << ": " << c.before.size() << " lines, then one of " << c.added;
+}
+
 class TranscriptTrim : public ::testing::TestWithParam<TrimCase> {};
 
 TEST_P(TranscriptTrim, DropsOnlyTheOldestWholeLinesNeeded)
@@ -94,7 +100,7 @@ TEST_P(TranscriptTrim, DropsOnlyTheOldestWholeLinesNeeded)
 
 // Lines of 998 characters take 1000 with their CR LF.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TranscriptTrim,
+    LineLengths, TranscriptTrim,
     ::testing::Values(
         TrimCase{"FitsExactly", {998, 998, 998, 998, 998, 998, 998, 998, 998}, 998, 0},
         TrimCase{"OneOverDropsTheFirstLine", {998, 998, 998, 998, 998, 998, 998, 998, 998}, 999, 1},
