@@ -26,7 +26,7 @@ struct PrefixCase {
 
 void PrintTo(const PrefixCase& c, std::ostream* out)
 {
-    *out << c.name << ": " << ::testing::PrintToString(c.text) << " cut to " << c.limit;
+    *out << c.name << ": " << c.text.size() << " bytes cut to " << c.limit;
 }
 
 class Utf8Prefix : public ::testing::TestWithParam<PrefixCase> {};
