@@ -14,12 +14,11 @@ void addToHistory(NameServerList& list, std::string_view name)
     if (name.empty()) {
         return;
     }
+    // An empty entry (the default server of a first run) does not end the scan: the
+    // names after it would otherwise be added again at every offer.
     for (int16_t i = 0; i < list.count(); ++i) {
         const std::optional<std::string> entry = list.entry(i);
-        if (!entry || entry->empty()) {
-            break;
-        }
-        if (equalsIgnoringAsciiCase(*entry, name)) {
+        if (entry && equalsIgnoringAsciiCase(*entry, name)) {
             return;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct HistoryCase {
     std::vector<std::string> after;
 };
 
+void PrintTo(const HistoryCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AddToHistory : public ::testing::TestWithParam<HistoryCase> {
 protected:
     void TearDown() override { settings = m_saved; }
@@ -39,7 +45,7 @@ const std::string Long(200, 'a');
 
 } // namespace
 
-TEST_P(AddToHistory, Cases)
+TEST_P(AddToHistory, AddsOnlyNamesThatAreNotInTheList)
 {
     const HistoryCase& c = GetParam();
     settings.MaxItemsInList = c.maxItems;
@@ -73,16 +79,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {"dflt", "\xc3\x89.example", "\xc3\xa9.example"}},
         HistoryCase{
             "NotAPrefixMatch", 20, {"dflt", "ns1"}, "ns1.example", {"dflt", "ns1", "ns1.example"}},
-        HistoryCase{"EmptyDefaultStopsTheScan",
-                    20,
-                    {"", "a.example"},
-                    "a.example",
-                    {"", "a.example", "a.example"}},
-        HistoryCase{"EmptyEntryStopsTheScan",
+        HistoryCase{
+            "EmptyDefaultDoesNotEndTheScan", 20, {"", "a.example"}, "a.example", {"", "a.example"}},
+        HistoryCase{"EmptyEntryDoesNotEndTheScan",
                     20,
                     {"dflt", "", "a.example"},
                     "A.EXAMPLE",
-                    {"dflt", "", "a.example", "A.EXAMPLE"}},
+                    {"dflt", "", "a.example"}},
+        HistoryCase{"NewNameAfterAnEmptyDefaultIsAppended",
+                    20,
+                    {"", "a.example"},
+                    "b.example",
+                    {"", "a.example", "b.example"}},
         HistoryCase{"EmptyListTakesTheName", 20, {}, "a.example", {"a.example"}},
         HistoryCase{"EmptyNameIsNotAdded", 20, {"dflt", "a"}, "", {"dflt", "a"}},
         HistoryCase{"LongEntriesCompareWhole",
@@ -122,5 +130,18 @@ TEST(AddToHistoryBound, EntryZeroSurvivesAnyNumberOfAdditions)
         ASSERT_EQ(list.entries.back(), "host" + std::to_string(i));
     }
     EXPECT_EQ(list.entries, (std::vector<std::string>{"dflt", "host47", "host48", "host49"}));
+    settings = saved;
+}
+
+TEST(AddToHistoryFirstRun, TheSameNameOfferedThreeTimesIsKeptOnce)
+{
+    const Settings saved = settings;
+    settings.MaxItemsInList = 20;
+    // A first run: the default server at position 0 is empty.
+    FakeNameServerList list({""});
+    for (int i = 0; i < 3; ++i) {
+        addToHistory(list, "ns.example.test");
+    }
+    EXPECT_EQ(list.entries, (std::vector<std::string>{"", "ns.example.test"}));
     settings = saved;
 }
