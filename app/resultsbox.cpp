@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QString>
 #include <QTextOption>
 
@@ -25,7 +26,9 @@ QFont resultsFont()
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(ArialEm);
-    font.setWeight(QFont::Thin);
+    // Arial has no lighter face than its regular one; a face standing in for it may have a
+    // thin or extra-light one, which would draw the transcript faint and hard to read.
+    font.setWeight(QFont::Normal);
     return font;
 }
 
@@ -47,5 +50,10 @@ void showResults(QPlainTextEdit& box, std::string_view text)
 {
     box.setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
     box.moveCursor(QTextCursor::End);
-    box.ensureCursorVisible();
+    // The end of the scroll range shows the last line and the document margin below it.
+    // Making the cursor visible would stop as soon as the cursor's line is in view, which
+    // can leave the bar a line short of its end, the margin cut off and the bottom of a
+    // wrapped last line cut by a fraction of a pixel.
+    QScrollBar* bar = box.verticalScrollBar();
+    bar->setValue(bar->maximum());
 }

@@ -8,8 +8,8 @@ class QPlainTextEdit;
 struct DialogUnits;
 
 // The results box's font: face "Arial" with a character cell 14 pixels high (an em of 12
-// pixels) and weight 100, the face's lightest. Where "Arial" is not installed the system's
-// substitute for it is used.
+// pixels) in the regular weight. Where "Arial" is not installed the system's substitute for
+// it is used, in its regular face too, so the transcript is never drawn in a faint one.
 QFont resultsFont();
 
 // Sets up the results box at initialisation: the results font, read-only, and the five

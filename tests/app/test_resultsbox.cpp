@@ -1,7 +1,10 @@
 // The results box: its font, its tab stops, and how a transcript is put into it.
 #include "app/dialogunits.h"
 #include "app/resultsbox.h"
+#include "tests/support/qtprinters.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -14,22 +17,54 @@
 
 namespace {
 
-TEST(ResultsFont, IsArialWithAFourteenPixelCellAndWeightHundred)
+TEST(ResultsFont, AsksForArialWithAFourteenPixelCellInTheRegularWeight)
 {
     const QFont font = resultsFont();
     EXPECT_EQ(font.family(), QStringLiteral("Arial"));
     // Arial's ascent plus descent is 2288/2048 em: a 14-pixel cell holds a 12-pixel em.
     EXPECT_EQ(font.pixelSize(), 12);
-    EXPECT_EQ(font.weight(), 100);
+    EXPECT_EQ(font.weight(), QFont::Normal);
     EXPECT_FALSE(font.italic());
     EXPECT_FALSE(font.underline());
     EXPECT_FALSE(font.strikeOut());
 }
 
+TEST(ResultsFont, DrawsWithTheRegularFaceOfArialOrOfWhatStandsInForIt)
+{
+    const QFontInfo drawn(resultsFont());
+    // The face the system draws for "Arial": Arial itself, or its substitute.
+    EXPECT_EQ(drawn.family(), QFontInfo(QFont(QStringLiteral("Arial"))).family());
+    // The face's own weight, not the one asked for: a thin or extra-light face of the
+    // family would be drawn faint.
+    EXPECT_EQ(QFontDatabase::weight(drawn.family(), drawn.styleName()), QFont::Normal)
+        << drawn.family().toStdString() << " " << drawn.styleName().toStdString();
+    EXPECT_EQ(drawn.pixelSize(), 12);
+    EXPECT_FALSE(drawn.italic());
+}
+
+// The results box, with what it shows of its document opened up for the tests.
+class ResultsBox : public QPlainTextEdit {
+public:
+    // Where the end of the document (the bottom of its last block, with the document's
+    // margin below the last line) lies, in the coordinates of the viewport.
+    qreal documentEnd() const
+    {
+        return blockBoundingGeometry(document()->lastBlock()).translated(contentOffset()).bottom();
+    }
+    // Whether the whole of the line that holds the text cursor lies inside the viewport.
+    bool cursorLineShown() const { return viewport()->rect().contains(cursorRect()); }
+    // Whether the first line of the document is shown.
+    bool startShown() const
+    {
+        return blockBoundingGeometry(document()->firstBlock()).translated(contentOffset()).top() >=
+               0;
+    }
+};
+
 class ResultsBoxTest : public testing::Test {
 protected:
     const DialogUnits units{7, 14};
-    QPlainTextEdit box;
+    ResultsBox box;
 
     void SetUp() override
     {
@@ -132,22 +167,42 @@ TEST_F(ResultsBoxTest, ShowingTakesTheTextByItsLengthNotUpToAZero)
     EXPECT_EQ(box.toPlainText(), QString());
 }
 
-TEST_F(ResultsBoxTest, ShowingScrollsToTheEnd)
+TEST_F(ResultsBoxTest, ShowingScrollsToTheEndOfTheTranscript)
 {
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "line " + std::to_string(i) + "\r\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"whole lines", lines},
+        {"a last line that wraps, without a line end",
+         lines + std::string(40, 'x') + " " + std::string(300, 'y')},
+    };
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    std::string text;
-    for (int i = 0; i < 300; ++i)
-        text += "line " + std::to_string(i) + "\r\n";
-    showResults(box, text);
-    QScrollBar* bar = box.verticalScrollBar();
-    EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_TRUE(box.textCursor().atEnd());
-    // Showing again after the user scrolled up goes back to the end.
-    bar->setValue(0);
-    showResults(box, text + "one more\r\n");
-    EXPECT_EQ(bar->value(), bar->maximum());
+    // However many pixels of a line are left over at the bottom of the box, the last line
+    // and the margin below it are shown whole: the heights run through two lines' worth.
+    const int lineHeight = QFontMetrics(box.font()).lineSpacing();
+    for (const auto& c : cases) {
+        for (int height = 150; height < 150 + 2 * lineHeight; ++height) {
+            SCOPED_TRACE(testing::Message() << c.what << ", box height " << height);
+            box.resize(300, height);
+            showResults(box, c.text);
+            EXPECT_TRUE(box.textCursor().atEnd());
+            EXPECT_TRUE(box.cursorLineShown()) << testing::PrintToString(box.cursorRect());
+            EXPECT_LE(box.documentEnd(), box.viewport()->height());
+
+            // The user scrolls up; the next transcript goes back to the end.
+            box.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+            ASSERT_TRUE(box.startShown());
+            showResults(box, c.text + "\r\none more\r\n");
+            EXPECT_TRUE(box.textCursor().atEnd());
+            EXPECT_TRUE(box.cursorLineShown()) << testing::PrintToString(box.cursorRect());
+            EXPECT_LE(box.documentEnd(), box.viewport()->height());
+        }
+    }
 }
 
 } // namespace
