@@ -52,6 +52,19 @@ QLabel* addLabel(QDialog& dialog, const DialogUnits& units, const char* text, co
 
 // A combo box takes its closed height from its font, as the system's combo boxes do; the
 // rest of the template height tells how many rows its list shows when open.
+// Makes `label` name `box` (its mnemonic moves the focus there) and gives it at least the
+// room its text needs, up to its box's left edge. The template's label widths fit the
+// classic dialog font; in other fonts a text can be wider than its dialog units say, and a
+// label cut short would hide its colon.
+void nameBox(QLabel& label, QWidget& box)
+{
+    label.setBuddy(&box);
+    const QSize needed = label.sizeHint();
+    const int room = box.x() - label.x();
+    label.resize(std::min(std::max(label.width(), needed.width()), room),
+                 std::max(label.height(), needed.height()));
+}
+
 QComboBox* addDropDown(QDialog& dialog, const DialogUnits& units, int id, const Place& place,
                        bool editable)
 {
@@ -91,15 +104,15 @@ MainLayout buildMainLayout(QDialog& dialog)
     // text is not inserted, and no completion rewrites what the user types (or its case).
     layout.nameServer->setInsertPolicy(QComboBox::NoInsert);
     layout.nameServer->setCompleter(nullptr);
-    layout.nameServerLabel->setBuddy(layout.nameServer);
+    nameBox(*layout.nameServerLabel, *layout.nameServer);
 
     layout.nameLabel = addLabel(dialog, units, "&Name:", {6, 25, 22, 8});
     layout.name = addBox<QLineEdit>(dialog, units, ControlId::Name, {58, 23, 164, 12});
-    layout.nameLabel->setBuddy(layout.name);
+    nameBox(*layout.nameLabel, *layout.name);
 
     layout.typeLabel = addLabel(dialog, units, "&Type:", {6, 42, 20, 8});
     layout.type = addDropDown(dialog, units, ControlId::Type, {58, 40, 95, 94}, false);
-    layout.typeLabel->setBuddy(layout.type);
+    nameBox(*layout.typeLabel, *layout.type);
 
     layout.lookup = addButton(dialog, units, ControlId::Lookup, "&Lookup", {230, 5, 50, 14});
     layout.lookup->setDefault(true);

@@ -34,8 +34,8 @@ struct MainLayout {
 // Builds the main dialog onto `dialog`: caption "Dromble", window icon, frame with
 // minimise and maximise boxes and a sizing border, the client size of 289 x 220 dialog
 // units, and every box with its id, text, position, size and properties, created in tab
-// order. Dialog units are those of the dialog's own font, the application's default UI
-// font. Connects no command.
+// order; a label is widened where its text needs more room, up to its box. Dialog units are
+// those of the dialog's own font, the application's default UI font. Connects no command.
 MainLayout buildMainLayout(QDialog& dialog);
 
 // The results box's distances from the client area's edges, taken once at initialisation.

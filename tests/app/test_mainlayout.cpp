@@ -3,6 +3,7 @@
 #include "app/controlids.h"
 #include "app/dialogunits.h"
 #include "app/mainlayout.h"
+#include "tests/support/qtprinters.h"
 
 #include <QAction>
 #include <QApplication>
@@ -183,18 +184,60 @@ TEST_F(MainLayoutTest, LabelsNameTheirBoxes)
         QLabel* label;
         QString text;
         QWidget* buddy;
-        int x, y, w, h;
+        int x, y;
     };
     const Case cases[] = {
-        {layout.nameServerLabel, QStringLiteral("Name &Server:"), layout.nameServer, 6, 8, 46, 8},
-        {layout.nameLabel, QStringLiteral("&Name:"), layout.name, 6, 25, 22, 8},
-        {layout.typeLabel, QStringLiteral("&Type:"), layout.type, 6, 42, 20, 8},
+        {layout.nameServerLabel, QStringLiteral("Name &Server:"), layout.nameServer, 6, 8},
+        {layout.nameLabel, QStringLiteral("&Name:"), layout.name, 6, 25},
+        {layout.typeLabel, QStringLiteral("&Type:"), layout.type, 6, 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(c.label->text(), c.text);
         EXPECT_EQ(c.label->buddy(), c.buddy);
-        EXPECT_EQ(c.label->geometry(), expectedRect(layout.units, c.x, c.y, c.w, c.h));
+        EXPECT_EQ(c.label->pos(), expectedRect(layout.units, c.x, c.y, 0, 0).topLeft());
+    }
+}
+
+// The fonts a user may have chosen for the desktop: faces that are or stand in for the
+// usual ones, from small to large.
+std::vector<QFont> userFonts()
+{
+    std::vector<QFont> fonts;
+    for (const char* family :
+         {"Sans Serif", "Serif", "Monospace", "DejaVu Sans", "DejaVu Serif", "Liberation Sans"}) {
+        for (const int pixels : {8, 9, 11, 12, 13, 15, 16, 20, 27, 36}) {
+            QFont font(QString::fromLatin1(family));
+            font.setPixelSize(pixels);
+            fonts.push_back(font);
+        }
+    }
+    return fonts;
+}
+
+TEST(MainLayoutFonts, EveryLabelShowsItsWholeTextBeforeItsBoxAndNoLessThanItsTemplateWidth)
+{
+    for (const QFont& font : userFonts()) {
+        QDialog dialog;
+        dialog.setFont(font);
+        const MainLayout layout = buildMainLayout(dialog);
+        const struct {
+            QLabel* label;
+            int width, height;
+        } cases[] = {
+            {layout.nameServerLabel, 46, 8}, {layout.nameLabel, 22, 8}, {layout.typeLabel, 20, 8}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << font.family().toStdString() << " " << font.pixelSize() << " px, "
+                         << c.label->text().toStdString());
+            const QRect place = c.label->geometry();
+            const QSize text = c.label->sizeHint();
+            EXPECT_GE(place.width(), text.width());
+            EXPECT_GE(place.height(), text.height());
+            EXPECT_LE(place.x() + place.width(), c.label->buddy()->x());
+            EXPECT_GE(place.width(), expectedRect(layout.units, 0, 0, c.width, 0).width());
+            EXPECT_GE(place.height(), expectedRect(layout.units, 0, 0, 0, c.height).height());
+        }
     }
 }
 
