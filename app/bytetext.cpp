@@ -18,6 +18,16 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+std::string_view trimmedBlanks(std::string_view text)
+{
+    constexpr std::string_view Blanks = " \t\r\v\f";
+    const std::size_t begin = text.find_first_not_of(Blanks);
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(begin, text.find_last_not_of(Blanks) - begin + 1);
+}
+
 namespace {
 
 bool isContinuationByte(char c)

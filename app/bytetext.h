@@ -15,3 +15,7 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // The length of the longest prefix of `text` of at most `limit` bytes that does not end
 // inside a UTF-8 sequence, so a cut text never leaves half a character behind.
 std::size_t utf8PrefixLength(std::string_view text, std::size_t limit);
+
+// `text` without the blanks (space, tab, CR, VT, FF) at its ends: what the settings file
+// keeps of a value, and so what a typed name server stands for.
+std::string_view trimmedBlanks(std::string_view text);

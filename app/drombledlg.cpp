@@ -1,6 +1,8 @@
 #include "app/drombledlg.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -78,8 +80,11 @@ LookupDialog::LookupDialog() : m_layout(buildMainLayout(*this))
 
     connect(m_layout.lookup, &QPushButton::clicked, this, [this] { m_controller->lookup(); });
     connect(m_layout.close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_layout.save, &QPushButton::clicked, this,
-            [this] { saveAsDefaultNameServer(*m_nameServers); });
+    connect(m_layout.save, &QPushButton::clicked, this, [this] {
+        if (const std::optional<std::string> failure = saveAsDefaultNameServer(*m_nameServers)) {
+            m_controller->report(failure->c_str());
+        }
+    });
     connect(m_layout.about, &QPushButton::clicked, this, &LookupDialog::openAbout);
     // Lookup follows the Name box: enabled while it holds at least one character.
     connect(m_layout.name, &QLineEdit::textChanged, this,
@@ -106,7 +111,9 @@ bool LookupDialog::initialise()
     m_margins = resizeMarginsOf(m_layout);
     setMinimumSize(minimumClientSize(m_layout));
 
-    loadSettings();
+    if (const std::optional<std::string> failure = loadSettings()) {
+        m_controller->report(failure->c_str());
+    }
 
     for (int16_t row = 0; row < QueryTypeCount; ++row) {
         m_layout.type->addItem(QString::fromLatin1(queryTypes[row].label));
@@ -145,7 +152,11 @@ void LookupDialog::shutdown()
     sock::cleanup();
     // Nothing may post to this window once it is gone.
     setNotificationWindow(nullptr);
-    saveSettings(*m_nameServers);
+    // No window remains to show a failure: it goes to standard error.
+    if (const std::optional<std::string> failure = saveSettings(*m_nameServers)) {
+        std::fprintf(stderr, "%s\n", failure->c_str());
+        std::fflush(stderr);
+    }
 }
 
 void LookupDialog::done(int result)

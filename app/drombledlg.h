@@ -32,7 +32,7 @@ public:
     // ends the process with status 1. Returns true.
     bool initialise();
     // Runs once when the window goes: cancels every active service, stops the sockets
-    // interface and saves the settings.
+    // interface and saves the settings; a save that fails says so on standard error.
     void shutdown();
 
     // Ends the modal run (Close, Escape or the window's close button), then shuts down.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/addressname.h"
+#include "app/bytetext.h"
 #include "app/history.h"
 #include "app/lookuprequest.h"
 #include "app/lookupresolvers.h"
@@ -50,7 +51,9 @@ void LookupController::addToHistory(const std::string& name)
 void LookupController::lookup()
 {
     m_nameText = m_boxes.nameText();
-    m_serverText = m_boxes.serverText();
+    // Blanks around the typed name are not part of it: the text is compared, resolved,
+    // added to the history and saved without them.
+    m_serverText = std::string(trimmedBlanks(m_boxes.serverText()));
     m_typeIndex = m_boxes.typeIndex();
     m_boxes.closeServerList();
 

@@ -61,7 +61,7 @@ private:
     Transcript& m_transcript;
     NameServerList& m_nameServers;
     std::string m_nameText;   // the Name box as read, or the reversed name of an address
-    std::string m_serverText; // the Name Server box as read
+    std::string m_serverText; // the Name Server box as read, without blanks at its ends
     int16_t m_typeIndex = -1; // the Type list's row as read
     std::string m_lastServerText;
 };

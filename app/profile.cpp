@@ -2,31 +2,25 @@
 
 #include "app/bytetext.h"
 
-#include <QByteArray>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <optional>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr std::string_view Blanks = " \t\r\v\f";
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view trimmed(std::string_view text)
-{
-    const std::size_t begin = text.find_first_not_of(Blanks);
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t end = text.find_last_not_of(Blanks);
-    return text.substr(begin, end - begin + 1);
-}
 
 std::string lowered(std::string_view text)
 {
@@ -37,23 +31,16 @@ std::string lowered(std::string_view text)
     return result;
 }
 
-// The value of a "key=value" line: from after the first "=" without the blanks around it.
-// For a value that is only blanks, an empty range just after them.
-struct ValueRange {
-    std::size_t begin;
-    std::size_t length;
-};
-
-ValueRange valueRange(std::string_view line)
+// The value of a "key=value" line: after the first "=", without the blanks around it.
+std::string_view valueOf(std::string_view line)
 {
-    std::size_t begin = line.find('=') + 1;
-    const std::size_t first = line.find_first_not_of(Blanks, begin);
-    if (first == std::string_view::npos) {
-        return {line.size(), 0};
-    }
-    begin = first;
-    const std::size_t end = line.find_last_not_of(Blanks) + 1;
-    return {begin, end - begin};
+    return trimmedBlanks(line.substr(line.find('=') + 1));
+}
+
+// A value as its reader sees it: texts end at a zero byte.
+std::string_view valueText(std::string_view value)
+{
+    return value.substr(0, value.find('\0'));
 }
 
 bool isSectionLine(std::string_view trimmedLine)
@@ -65,7 +52,150 @@ bool isSectionLine(std::string_view trimmedLine)
 std::string_view sectionName(std::string_view trimmedLine)
 {
     std::string_view inner = trimmedLine.substr(1);
-    return trimmed(inner.substr(0, inner.find(']')));
+    return trimmedBlanks(inner.substr(0, inner.find(']')));
+}
+
+// The system's words for an error number ("Permission denied").
+std::string systemReason(int error)
+{
+    return std::strerror(error);
+}
+
+constexpr std::string_view TooLarge = "larger than 16 MiB";
+
+// Reads the regular file at `path` into `bytes`. Returns why it could not be read, or
+// the empty text when it was read or does not exist (then `bytes` stays empty).
+std::string readSettingsFile(const std::string& path, std::string& bytes)
+{
+    // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below, as is
+    // anything else that is not a regular file (a device could never end).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? std::string() : systemReason(errno);
+    }
+    std::string problem;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        problem = systemReason(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        problem = systemReason(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        problem = "not a regular file";
+    } else if (static_cast<std::uintmax_t>(info.st_size) > Profile::MaxFileSize) {
+        // Judged by its size alone: nothing of a huge file is read.
+        problem = TooLarge;
+    } else {
+        // The file may grow while it is read: at most one byte beyond the limit is taken.
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t length = 0;
+        for (;;) {
+            if (length == bytes.size()) {
+                bytes.resize(std::min(bytes.size() + 65536, Profile::MaxFileSize + 1));
+                if (length == bytes.size()) {
+                    problem = TooLarge;
+                    break;
+                }
+            }
+            const ssize_t got = ::read(fd, bytes.data() + length, bytes.size() - length);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                problem = systemReason(errno);
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            length += static_cast<std::size_t>(got);
+        }
+        bytes.resize(problem.empty() ? length : 0);
+    }
+    ::close(fd);
+    return problem;
+}
+
+// The file a save replaces: where a chain of symbolic links at `path` ends, so that the
+// links stay. A chain that never ends cannot be read either, so no save gets this far.
+std::filesystem::path saveTarget(std::filesystem::path path)
+{
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error)) {
+            break;
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error) {
+            break;
+        }
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
+// Writes all of `bytes` to `fd`. Returns why that failed, or the empty text.
+std::string writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        // A write that stops short (a full disk, the file size limit) fails on the
+        // next call with its reason; one that writes nothing at all has none.
+        if (put <= 0) {
+            return put < 0 ? systemReason(errno) : systemReason(EIO);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return {};
+}
+
+// Replaces `target` with `bytes`: a new file in the same folder, written whole and
+// synced, then renamed over the old one, which stays whole until that rename. An old
+// file's permissions are kept; a new one gets those the umask leaves of 0666. Returns
+// why that failed (nothing was replaced, no temporary file is left), or the empty text.
+std::string replaceFile(const std::filesystem::path& target, std::string_view bytes)
+{
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // The rename would replace a file the user has made read-only.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        return systemReason(errno);
+    }
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = target.string() + ".saving-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (fd < 0) {
+        return systemReason(errno);
+    }
+    std::string problem;
+    if (exists && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        problem = systemReason(errno);
+    }
+    if (problem.empty()) {
+        problem = writeAll(fd, bytes);
+    }
+    if (problem.empty() && ::fsync(fd) != 0) {
+        problem = systemReason(errno);
+    }
+    if (::close(fd) != 0 && problem.empty()) {
+        problem = systemReason(errno);
+    }
+    if (problem.empty() && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        problem = systemReason(errno);
+    }
+    if (!problem.empty()) {
+        ::unlink(temporary.c_str());
+    }
+    return problem;
 }
 
 } // namespace
@@ -79,24 +209,18 @@ std::string Profile::settingsPath()
 
 Profile::Profile(std::string path) : m_path(std::move(path))
 {
-    m_sections.emplace_back();
-    const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
-    const QFileInfo info(name);
-    if (!info.exists()) {
-        return;
+    std::string bytes;
+    m_readProblem = readSettingsFile(m_path, bytes);
+    if (m_readProblem.empty()) {
+        parse(bytes);
     }
-    // Only a regular file is read: a pipe or device could block or never end.
-    QFile file(name);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        m_keepFile = true;
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_keepFile = true;
-        return;
-    }
-    parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+Profile Profile::fromBytes(std::string_view bytes)
+{
+    Profile profile;
+    profile.parse(bytes);
+    return profile;
 }
 
 void Profile::parse(std::string_view bytes)
@@ -130,12 +254,12 @@ void Profile::parse(std::string_view bytes)
             meaning.remove_prefix(ByteOrderMark.size());
         }
         Section* section = &m_sections.back();
-        const std::string_view content = trimmed(meaning);
+        const std::string_view content = trimmedBlanks(meaning);
         if (isSectionLine(content)) {
             m_sectionIndex.emplace(lowered(sectionName(content)), m_sections.size());
             section = &m_sections.emplace_back();
         } else if (const std::size_t equals = meaning.find('='); equals != std::string_view::npos) {
-            section->keys.emplace(lowered(trimmed(meaning.substr(0, equals))),
+            section->keys.emplace(lowered(trimmedBlanks(meaning.substr(0, equals))),
                                   section->lines.size());
         }
         section->lines.push_back(Line{std::string(text), std::move(end)});
@@ -157,9 +281,7 @@ std::optional<std::string_view> Profile::findValue(std::string_view section,
     if (keyAt == found.keys.end()) {
         return std::nullopt;
     }
-    const std::string_view line = found.lines[keyAt->second].text;
-    const ValueRange range = valueRange(line);
-    return line.substr(range.begin, range.length);
+    return valueOf(found.lines[keyAt->second].text);
 }
 
 uint16_t Profile::readInt(std::string_view section, std::string_view key,
@@ -190,8 +312,7 @@ std::string Profile::readString(std::string_view section, std::string_view key,
     if (!value) {
         return std::string(defaultValue);
     }
-    // Values are texts: a zero byte ends one.
-    return std::string(value->substr(0, value->find('\0')));
+    return std::string(valueText(*value));
 }
 
 bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value)
@@ -203,7 +324,7 @@ bool Profile::writeString(std::string_view section, std::string_view key, std::s
     if (sectionAt == m_sectionIndex.end()) {
         // A new section goes at the end of the file, after a blank line.
         const Section& last = m_sections.back();
-        if (!last.lines.empty() && !trimmed(last.lines.back().text).empty()) {
+        if (!last.lines.empty() && !trimmedBlanks(last.lines.back().text).empty()) {
             m_sections.back().lines.push_back(Line{std::string(), m_lineEnd});
         }
         Section& added = m_sections.emplace_back();
@@ -216,8 +337,11 @@ bool Profile::writeString(std::string_view section, std::string_view key, std::s
     const std::string keyName = lowered(key);
     if (const auto keyAt = target.keys.find(keyName); keyAt != target.keys.end()) {
         std::string& text = target.lines[keyAt->second].text;
-        const ValueRange range = valueRange(text);
-        text.replace(range.begin, range.length, value);
+        // A key that already reads as `value` keeps its line, so a save that changes
+        // nothing leaves a hand-edited file byte for byte as it was.
+        if (valueText(valueOf(text)) != value) {
+            text.replace(text.find('=') + 1, std::string::npos, value);
+        }
         return true;
     }
     // Only blank lines follow the insertion point, so no key index moves.
@@ -254,24 +378,22 @@ std::string Profile::serialize() const
     return bytes;
 }
 
-bool Profile::save() const
+Profile::SaveResult Profile::save() const
 {
-    if (m_keepFile) {
-        return false;
+    if (m_path.empty()) {
+        return {false, "no file to write"};
     }
-    const QString name = QFile::decodeName(QByteArray::fromStdString(m_path));
-    if (!QDir().mkpath(QFileInfo(name).absolutePath())) {
-        return false;
+    if (!m_readProblem.empty()) {
+        return {false, "it could not be read, so it is kept as it is"};
     }
-    const std::string bytes = serialize();
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+    const std::filesystem::path target = saveTarget(m_path);
+    std::error_code error;
+    if (target.has_parent_path()) {
+        std::filesystem::create_directories(target.parent_path(), error);
     }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) {
-        file.cancelWriting();
-        return false;
+    if (error) {
+        return {false, error.message()};
     }
-    return file.commit();
+    std::string problem = replaceFile(target, serialize());
+    return {problem.empty(), std::move(problem)};
 }

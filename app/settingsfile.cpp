@@ -41,13 +41,17 @@ std::string historyKey(int n)
 
 } // namespace
 
-void loadSettings()
+std::optional<std::string> loadSettings()
 {
     const Profile profile(Profile::settingsPath());
     for (const IntegerKey& entry : IntegerKeys) {
         settings.*entry.value = profile.readInt(SettingsSection, entry.key, settings.*entry.value);
     }
     setSavedNameServer(profile.readString(SettingsSection, NameServerKey, ""));
+    if (profile.readProblem().empty()) {
+        return std::nullopt;
+    }
+    return "Settings not read, defaults in use: " + profile.path() + ": " + profile.readProblem();
 }
 
 void loadNameServerList(NameServerList& list)
@@ -64,10 +68,12 @@ void loadNameServerList(NameServerList& list)
     list.select(0);
 }
 
-void saveSettings(const NameServerList& list)
+std::optional<std::string> saveSettings(const NameServerList& list)
 {
+    // Blanks around the box's text are not part of the name (the file would not keep
+    // them either).
     if (savedServer.empty()) {
-        setSavedNameServer(list.currentText());
+        setSavedNameServer(trimmedBlanks(list.currentText()));
     }
     // One read and one write give the same file as writing key by key.
     Profile profile(Profile::settingsPath());
@@ -83,13 +89,17 @@ void saveSettings(const NameServerList& list)
         // A text that cannot be stored leaves its key as it was.
         profile.writeString(HistorySection, historyKey(n), *server);
     }
-    profile.save();
+    const Profile::SaveResult saved = profile.save();
+    if (saved) {
+        return std::nullopt;
+    }
+    return "Settings not saved: " + profile.path() + ": " + saved.reason;
 }
 
-void saveAsDefaultNameServer(const NameServerList& list)
+std::optional<std::string> saveAsDefaultNameServer(const NameServerList& list)
 {
     savedServer.clear();
-    saveSettings(list);
+    return saveSettings(list);
 }
 
 std::string_view savedNameServer()

@@ -50,3 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  5},
                       PrefixCase{"LatinOneBytesCutAtLimit", "\xe9\xe9\xe9\xe9", 2, 2}),
     [](const ::testing::TestParamInfo<PrefixCase>& info) { return info.param.name; });
+
+TEST(ByteText, TrimmingTakesTheBlanksAtBothEndsOnly)
+{
+    EXPECT_EQ(trimmedBlanks(" \t\r\v\fns 1.example\f\v\r\t "), "ns 1.example");
+    EXPECT_EQ(trimmedBlanks("ns"), "ns");
+    EXPECT_EQ(trimmedBlanks(" \t "), "");
+    EXPECT_EQ(trimmedBlanks(""), "");
+    // A line feed, a zero byte and bytes beyond ASCII are no blanks.
+    EXPECT_EQ(trimmedBlanks("\nns\xc2\xa0"), "\nns\xc2\xa0");
+    EXPECT_EQ(trimmedBlanks(std::string_view("\0ns ", 4)), std::string_view("\0ns", 3));
+}

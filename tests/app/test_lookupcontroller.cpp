@@ -136,6 +136,29 @@ TEST_F(LookupControllerTest, RequestsCopyTheNameAndKeepItWhenTheBoxChanges)
     EXPECT_STREQ(waiting(1).nameField, "second.example.test");
 }
 
+TEST_F(LookupControllerTest, BlanksAroundTheServerTextAreNotPartOfIt)
+{
+    // The resolved server's text with blanks around it is the same server: nothing is
+    // looked up again and the history keeps one entry.
+    const Resolver* server = resolvedServer;
+    boxes.server = " \t192.0.2.1 ";
+    boxes.name = "example.test";
+    controller.lookup();
+    EXPECT_EQ(resolvedServer, server);
+    EXPECT_EQ(pendingServer, nullptr);
+    EXPECT_EQ(controller.lastServerText(), "192.0.2.1");
+    EXPECT_EQ(waitingRequests.count, 1);
+
+    // A new text is resolved and kept without them.
+    boxes.server = "192.0.2.2  ";
+    controller.lookup();
+    ASSERT_NE(pendingServer, nullptr);
+    EXPECT_EQ(pendingServer->name(), "192.0.2.2");
+    pendingServer->complete(0, 0);
+    EXPECT_EQ(controller.lastServerText(), "192.0.2.2");
+    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "192.0.2.1", "192.0.2.2"}));
+}
+
 TEST(LookupRequestName, IsCutAtTheFieldSoItIsNeverOverrun)
 {
     const std::string longName(300, 'x');

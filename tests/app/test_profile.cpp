@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 using testsupport::readBytes;
 using testsupport::TempDir;
@@ -44,11 +48,16 @@ struct StringCase {
     std::string expected; // "<default>" when the default must come back
 };
 
+void PrintTo(const StringCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ProfileReadString : public ProfileTest, public ::testing::WithParamInterface<StringCase> {};
 
 } // namespace
 
-TEST_P(ProfileReadString, Cases)
+TEST_P(ProfileReadString, GivesTheFirstMatchingValueOrTheDefault)
 {
     const StringCase& c = GetParam();
     const Profile profile = load(c.file);
@@ -111,6 +120,11 @@ struct IntCase {
     uint16_t expected;
 };
 
+void PrintTo(const IntCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ProfileReadInt : public ProfileTest, public ::testing::WithParamInterface<IntCase> {};
 
 } // namespace
@@ -162,6 +176,11 @@ struct WriteCase {
     std::string after;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ProfileWrite : public ProfileTest, public ::testing::WithParamInterface<WriteCase> {};
 
 } // namespace
@@ -184,10 +203,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   {{"Settings", "A", "1"}, {"Settings", "B", "2"}, {"NameServers", "C", "3"}},
                   "[Settings]\nA=1\nB=2\n\n[NameServers]\nC=3\n"},
-        WriteCase{"ReplacedInPlace",
+        WriteCase{"ReplacedInPlaceUpToTheLineEnd",
                   "; comment\n[Settings]\nFoo = bar\n  ClientTimeout =  10  \nZ=1\n",
                   {{"Settings", "ClientTimeout", "45"}},
-                  "; comment\n[Settings]\nFoo = bar\n  ClientTimeout =  45  \nZ=1\n"},
+                  "; comment\n[Settings]\nFoo = bar\n  ClientTimeout =45\nZ=1\n"},
+        WriteCase{"UnchangedValueKeepsItsLine",
+                  "[Settings]\n  ClientTimeout =  10  \nNameserver = ns1\t\n",
+                  {{"Settings", "ClientTimeout", "10"}, {"Settings", "Nameserver", "ns1"}},
+                  "[Settings]\n  ClientTimeout =  10  \nNameserver = ns1\t\n"},
+        WriteCase{"BlanksAroundANewValueAreWrittenOnce",
+                  "[Settings]\nNameserver=old  \n",
+                  {{"Settings", "Nameserver", "ns "},
+                   {"Settings", "Nameserver", "ns "},
+                   {"Settings", "Nameserver", "ns "}},
+                  "[Settings]\nNameserver=ns \n"},
         WriteCase{"KeyKeepsItsSpelling",
                   "[settings]\nclienttimeout=1\n",
                   {{"Settings", "ClientTimeout", "2"}},
@@ -195,8 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"EmptyOldValue",
                   "[S]\nA=\nB=   \nC\n",
                   {{"S", "A", "1"}, {"S", "B", "2"}},
-                  "[S]\nA=1\nB=   2\nC\n"},
-        WriteCase{"EmptyNewValue", "[S]\nA = x\n", {{"S", "A", ""}}, "[S]\nA = \n"},
+                  "[S]\nA=1\nB=2\nC\n"},
+        WriteCase{"EmptyNewValue", "[S]\nA = x\n", {{"S", "A", ""}}, "[S]\nA =\n"},
+        WriteCase{"ValueAfterTheFirstEquals", "[S]\nA = x=y\n", {{"S", "A", "z"}}, "[S]\nA =z\n"},
         WriteCase{"AppendedAfterLastLineOfItsSection",
                   "[Settings]\nA=1\njunk\n\n\n[Other]\nB=2\n",
                   {{"Settings", "C", "3"}, {"Settings", "D", "4"}},
@@ -287,11 +317,8 @@ TEST_F(ProfileTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile)
     profile.writeInt("S", "A", 1);
     ASSERT_TRUE(profile.save());
     EXPECT_EQ(readBytes(nested), "[S]\nA=1\n");
-    int entries = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(nested.parent_path())) {
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(testsupport::entriesIn(nested.parent_path()),
+              std::vector<std::string>{"Dromble.ini"});
 }
 
 TEST_F(ProfileTest, SaveKeepsTheFilesPermissions)
@@ -308,9 +335,12 @@ TEST_F(ProfileTest, FolderInTheFilesPlaceIsNeitherReadNorReplaced)
 {
     fs::create_directory(file());
     Profile profile(file().string());
+    EXPECT_EQ(profile.readProblem(), "Is a directory");
     EXPECT_EQ(profile.readInt("S", "A", 3), 3);
     profile.writeInt("S", "A", 1);
-    EXPECT_FALSE(profile.save());
+    const Profile::SaveResult saved = profile.save();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.reason, "it could not be read, so it is kept as it is");
     EXPECT_TRUE(fs::is_directory(file()));
 }
 
@@ -318,10 +348,43 @@ TEST_F(ProfileTest, PipeInTheFilesPlaceIsNotWaitedFor)
 {
     ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
     Profile profile(file().string()); // would block if the pipe were opened
+    EXPECT_EQ(profile.readProblem(), "not a regular file");
     EXPECT_EQ(profile.readString("S", "A", "dflt"), "dflt");
     profile.writeInt("S", "A", 1);
     EXPECT_FALSE(profile.save());
     EXPECT_EQ(fs::status(file()).type(), fs::file_type::fifo);
+}
+
+TEST_F(ProfileTest, AFileUpToTheLimitIsReadAndALargerOneIsNeitherReadNorReplaced)
+{
+    // Sparse files: the bytes after the first line are zeros, which end no line.
+    writeBytes(file(), "[S]\nA=1\n");
+    fs::resize_file(file(), Profile::MaxFileSize);
+    EXPECT_EQ(Profile(file().string()).readInt("S", "A", 9), 1);
+    EXPECT_EQ(Profile(file().string()).readProblem(), "");
+
+    fs::resize_file(file(), Profile::MaxFileSize + 1);
+    Profile profile(file().string());
+    EXPECT_EQ(profile.readProblem(), "larger than 16 MiB");
+    EXPECT_EQ(profile.readInt("S", "A", 9), 9);
+    profile.writeInt("S", "A", 2);
+    EXPECT_FALSE(profile.save());
+    EXPECT_EQ(fs::file_size(file()), Profile::MaxFileSize + 1);
+    EXPECT_EQ(testsupport::readPrefix(file(), 9), "[S]\nA=1\n"s + '\0');
+}
+
+TEST_F(ProfileTest, AHugeFileIsJudgedByItsSizeWithoutBeingRead)
+{
+    // 64 GiB, all of it a hole: reading it would take longer than any test may run.
+    writeBytes(file(), "[S]\nA=1\n");
+    std::error_code error;
+    fs::resize_file(file(), std::uintmax_t(64) << 30, error);
+    if (error) {
+        GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << error.message();
+    }
+    const Profile profile(file().string());
+    EXPECT_EQ(profile.readProblem(), "larger than 16 MiB");
+    EXPECT_FALSE(profile.save());
 }
 
 TEST_F(ProfileTest, FolderThatCannotBeMadeFailsTheSave)
@@ -329,9 +392,69 @@ TEST_F(ProfileTest, FolderThatCannotBeMadeFailsTheSave)
     // A regular file where the folder should be: the write must fail, even for root.
     writeBytes(m_dir.path() / "plain", "x");
     Profile profile((m_dir.path() / "plain" / "Dromble.ini").string());
+    EXPECT_EQ(profile.readProblem(), "");
     profile.writeInt("S", "A", 1);
-    EXPECT_FALSE(profile.save());
+    const Profile::SaveResult saved = profile.save();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.reason, "Not a directory");
     EXPECT_EQ(readBytes(m_dir.path() / "plain"), "x");
+}
+
+TEST_F(ProfileTest, AShortWriteCancelsTheSaveAndKeepsTheOldFile)
+{
+    const std::string before = "[S]\nA=1\n";
+    Profile profile = load(before);
+    profile.writeString("S", "A", std::string(200, 'v'));
+    Profile::SaveResult saved;
+    {
+        // Writes beyond 16 bytes fail, so the new text stops part-way, even for root.
+        testsupport::FileSizeLimit limit(16);
+        saved = profile.save();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.reason, "File too large");
+    EXPECT_EQ(readBytes(file()), before);
+    EXPECT_EQ(testsupport::entriesIn(m_dir.path()), std::vector<std::string>{"Dromble.ini"});
+    // Without the limit the same profile saves whole.
+    ASSERT_TRUE(profile.save());
+    EXPECT_EQ(readBytes(file()), "[S]\nA=" + std::string(200, 'v') + "\n");
+}
+
+TEST_F(ProfileTest, ASymbolicLinkIsFollowedAndStays)
+{
+    const fs::path real = m_dir.path() / "elsewhere" / "real.ini";
+    fs::create_directory(real.parent_path());
+    writeBytes(real, "[S]\nA=1\n");
+    fs::create_symlink(fs::path("elsewhere") / "real.ini", file());
+    Profile profile(file().string());
+    EXPECT_EQ(profile.readInt("S", "A", 9), 1);
+    profile.writeInt("S", "A", 2);
+    ASSERT_TRUE(profile.save());
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(readBytes(real), "[S]\nA=2\n");
+}
+
+TEST_F(ProfileTest, ANewFileTakesThePermissionsTheUmaskLeaves)
+{
+    const mode_t old = ::umask(027);
+    Profile profile(file().string());
+    profile.writeInt("S", "A", 1);
+    const Profile::SaveResult saved = profile.save();
+    ::umask(old);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ProfileTest, BytesAloneAreParsedAndWrittenBackButNeverSaved)
+{
+    const std::string bytes = "\xEF\xBB\xBF; note\r\n[S]\r\nA = 1 \r\nB";
+    Profile profile = Profile::fromBytes(bytes);
+    EXPECT_EQ(profile.serialize(), bytes);
+    EXPECT_EQ(profile.readInt("s", "a", 9), 1);
+    profile.writeInt("S", "B", 2);
+    EXPECT_EQ(profile.serialize(), "\xEF\xBB\xBF; note\r\n[S]\r\nA = 1 \r\nB\r\nB=2\r\n");
+    EXPECT_FALSE(profile.save());
 }
 
 TEST_F(ProfileTest, UnreadableFileIsNeverReplaced)
@@ -343,6 +466,7 @@ TEST_F(ProfileTest, UnreadableFileIsNeverReplaced)
     writeBytes(file(), before);
     fs::permissions(file(), fs::perms::owner_write);
     Profile profile(file().string());
+    EXPECT_EQ(profile.readProblem(), "Permission denied");
     EXPECT_EQ(profile.readInt("S", "A", 9), 9);
     profile.writeInt("S", "B", 2);
     EXPECT_FALSE(profile.save());
@@ -359,8 +483,11 @@ TEST_F(ProfileTest, ReadOnlyFileIsNotReplaced)
     Profile profile = load(before);
     fs::permissions(file(), fs::perms::owner_read);
     profile.writeInt("S", "A", 2);
-    EXPECT_FALSE(profile.save());
+    const Profile::SaveResult saved = profile.save();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.reason, "Permission denied");
     EXPECT_EQ(readBytes(file()), before);
+    EXPECT_EQ(testsupport::entriesIn(m_dir.path()), std::vector<std::string>{"Dromble.ini"});
 }
 
 TEST_F(ProfileTest, ReadOnlyFolderFailsTheSaveAndKeepsTheFile)
@@ -372,7 +499,10 @@ TEST_F(ProfileTest, ReadOnlyFolderFailsTheSaveAndKeepsTheFile)
     Profile profile = load(before);
     fs::permissions(m_dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     profile.writeInt("S", "A", 2);
-    EXPECT_FALSE(profile.save());
+    const Profile::SaveResult saved = profile.save();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.reason, "Permission denied");
     fs::permissions(m_dir.path(), fs::perms::owner_all);
     EXPECT_EQ(readBytes(file()), before);
+    EXPECT_EQ(testsupport::entriesIn(m_dir.path()), std::vector<std::string>{"Dromble.ini"});
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,7 @@ protected:
         if (ini) {
             writeBytes(file(), *ini);
         }
-        loadSettings();
+        loadLine = loadSettings();
         FakeNameServerList list;
         loadNameServerList(list);
         return list;
@@ -48,6 +50,7 @@ protected:
     testsupport::TempDir m_dir;
     testsupport::ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.path().string()};
     Settings m_saved = settings;
+    std::optional<std::string> loadLine; // what the last load said
 };
 
 std::string history(int from, int to)
@@ -86,7 +89,7 @@ TEST_F(SettingsFile, PathFallsBackToDotConfigInHome)
 
     FakeNameServerList list = load(std::nullopt);
     list.editText = "ns.example";
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(m_dir.path() / ".config" / "Dromble.ini"),
               DefaultSettings + "Nameserver=ns.example\n");
 }
@@ -94,6 +97,7 @@ TEST_F(SettingsFile, PathFallsBackToDotConfigInHome)
 TEST_F(SettingsFile, FirstRunStartsWithOneEmptyEntryAndSavesDefaults)
 {
     FakeNameServerList list = load(std::nullopt);
+    EXPECT_EQ(loadLine, std::nullopt); // a missing file is no fault
     EXPECT_EQ(list.entries, std::vector<std::string>{""});
     EXPECT_EQ(list.selected, 0);
     EXPECT_EQ(settings.InitialTimeout, 120);
@@ -102,7 +106,7 @@ TEST_F(SettingsFile, FirstRunStartsWithOneEmptyEntryAndSavesDefaults)
     // Names found during the run join the history; the box shows what the user typed.
     list.entries.insert(list.entries.end(), {"a.example", "b.example"});
     list.editText = "typed.example";
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(file()), DefaultSettings +
                                      "Nameserver=typed.example\n\n[NameServers]\n"
                                      "Nameserver-1=a.example\nNameserver-2=b.example\n");
@@ -144,11 +148,16 @@ struct HistoryLoadCase {
     std::vector<std::string> expected;
 };
 
+void PrintTo(const HistoryLoadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class HistoryLoad : public SettingsFile, public ::testing::WithParamInterface<HistoryLoadCase> {};
 
 } // namespace
 
-TEST_P(HistoryLoad, Cases)
+TEST_P(HistoryLoad, ReadsEntriesBelowTheBoundUpToTheFirstMissingOne)
 {
     const HistoryLoadCase& c = GetParam();
     const FakeNameServerList list =
@@ -188,7 +197,7 @@ TEST_F(SettingsFile, GapIsKeptBeyondTheSavedHistory)
 {
     FakeNameServerList list = load("[Settings]\nNameserver=dflt\n[NameServers]\n"
                                    "Nameserver-1=ns1\nNameserver-3=ns3\n");
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(file()), "[Settings]\nNameserver=dflt\nInitialTimeout=120\n"
                                  "ClientTimeout=10\nMaxResolvers=5\nMaxItemsInList=20\n"
                                  "FileDebug=0\n[NameServers]\nNameserver-1=ns1\n"
@@ -200,7 +209,7 @@ TEST_F(SettingsFile, SavingTwentyOneEntriesWritesTwentyKeys)
     FakeNameServerList list = load(std::nullopt);
     list.entries = servers("dflt", 1, 20);
     list.editText = "dflt";
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(file()),
               DefaultSettings + "Nameserver=dflt\n\n[NameServers]\n" + history(1, 20));
 }
@@ -210,7 +219,7 @@ TEST_F(SettingsFile, HistorySaveStopsAtTheFirstEmptyEntry)
     FakeNameServerList list = load(std::nullopt);
     list.entries = {"dflt", "ns1", "", "ns3"};
     list.editText = "dflt";
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(file()),
               DefaultSettings + "Nameserver=dflt\n\n[NameServers]\nNameserver-1=ns1\n");
 }
@@ -220,7 +229,7 @@ TEST_F(SettingsFile, SaveButtonMakesTheBoxTextTheDefaultServer)
     FakeNameServerList list = load("[Settings]\nNameserver=old\n[NameServers]\n"
                                    "Nameserver-1=ns1\n");
     list.select(1); // the user picks ns1 from the list
-    saveAsDefaultNameServer(list);
+    EXPECT_EQ(saveAsDefaultNameServer(list), std::nullopt);
     EXPECT_EQ(savedNameServer(), "ns1");
     // The old default stays at position 0 of the list but is not part of the history.
     EXPECT_EQ(list.entries, (std::vector<std::string>{"old", "ns1"}));
@@ -234,7 +243,7 @@ TEST_F(SettingsFile, ShutdownKeepsTheLoadedDefaultServer)
 {
     FakeNameServerList list = load("[Settings]\nNameserver=keep\n");
     list.editText = "typed but not saved";
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(Profile(file().string()).readString("Settings", "Nameserver", ""), "keep");
 }
 
@@ -247,7 +256,7 @@ TEST_F(SettingsFile, LongDefaultServerIsCutToFitItsBuffer)
     EXPECT_EQ(list.entries.front(), std::string(126, 'n'));
 
     list.editText = std::string(400, 't');
-    saveAsDefaultNameServer(list);
+    EXPECT_EQ(saveAsDefaultNameServer(list), std::nullopt);
     EXPECT_EQ(savedNameServer(), std::string(SavedNameServerMax, 't'));
 }
 
@@ -258,7 +267,7 @@ TEST_F(SettingsFile, ValuesAboveSignedRangeRoundTripAndLargerOnesAreLimited)
                                    "Nameserver=d\n");
     EXPECT_EQ(settings.InitialTimeout, 40000);
     EXPECT_EQ(settings.MaxResolvers, 65535);
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(file()), "[Settings]\nInitialTimeout=40000\nClientTimeout=65535\n"
                                  "MaxResolvers=65535\nMaxItemsInList=45\nFileDebug=1\n"
                                  "Nameserver=d\n");
@@ -291,9 +300,9 @@ TEST_F(SettingsFile, LoadThenSaveChangesNothingElse)
                             "ClientTimeout=99";
     FakeNameServerList list = load(ini);
     EXPECT_EQ(list.entries, (std::vector<std::string>{"ns.example", "a.example", "b.example"}));
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(file()), ini);
-    saveAsDefaultNameServer(list);
+    EXPECT_EQ(saveAsDefaultNameServer(list), std::nullopt);
     EXPECT_EQ(readBytes(file()), ini);
 }
 
@@ -302,7 +311,7 @@ TEST_F(SettingsFile, HistoryEntryThatCannotBeStoredLeavesItsKey)
     FakeNameServerList list = load("[Settings]\nNameserver=d\n[NameServers]\n"
                                    "Nameserver-1=ns1\nNameserver-2=ns2\n");
     list.entries = {"d", "new1", "bad\nname", "new3"};
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
     const Profile saved(file().string());
     EXPECT_EQ(saved.readString("NameServers", "Nameserver-1", ""), "new1");
     EXPECT_EQ(saved.readString("NameServers", "Nameserver-2", ""), "ns2");
@@ -327,7 +336,7 @@ TEST_F(SettingsFile, BrokenFilesStartWithWhatCanBeRead)
         EXPECT_EQ(list.entries.size(), 1u);
         EXPECT_LE(savedNameServer().size(), SavedNameServerMax);
         // Whatever was in the file, a save keeps it and only adds what was missing.
-        saveSettings(list);
+        EXPECT_EQ(saveSettings(list), std::nullopt);
         const std::string after = readBytes(file());
         EXPECT_NE(after.find(ini.substr(0, ini.find("Nameserver="))), std::string::npos);
         const Profile saved(file().string());
@@ -341,9 +350,13 @@ TEST_F(SettingsFile, FolderThatCannotBeWrittenLosesOnlyTheSave)
     writeBytes(m_dir.path() / "plain", "untouched");
     testsupport::ScopedEnv config("XDG_CONFIG_HOME", (m_dir.path() / "plain" / "cfg").string());
     FakeNameServerList list = load(std::nullopt);
+    EXPECT_EQ(loadLine, std::nullopt);
     list.editText = "ns.example";
-    saveSettings(list);
-    saveAsDefaultNameServer(list);
+    const std::string line =
+        "Settings not saved: " + (m_dir.path() / "plain" / "cfg" / "Dromble.ini").string() +
+        ": Not a directory";
+    EXPECT_EQ(saveSettings(list), line);
+    EXPECT_EQ(saveAsDefaultNameServer(list), line);
     EXPECT_EQ(readBytes(m_dir.path() / "plain"), "untouched");
     EXPECT_EQ(savedNameServer(), "ns.example");
 }
@@ -356,7 +369,71 @@ TEST_F(SettingsFile, ReadOnlyFolderKeepsTheOldFile)
     const std::string ini = "[Settings]\nNameserver=d\n";
     FakeNameServerList list = load(ini);
     fs::permissions(m_dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    saveSettings(list);
+    EXPECT_EQ(saveSettings(list), "Settings not saved: " + file().string() + ": Permission denied");
     fs::permissions(m_dir.path(), fs::perms::owner_all);
+    EXPECT_EQ(readBytes(file()), ini);
+}
+
+TEST_F(SettingsFile, ATypedServerWithBlanksAroundItIsSavedWithoutThem)
+{
+    FakeNameServerList list = load(std::nullopt);
+    list.editText = " ns.example.test \t";
+    EXPECT_EQ(saveAsDefaultNameServer(list), std::nullopt);
+    const std::string first = readBytes(file());
+    EXPECT_EQ(first, DefaultSettings + "Nameserver=ns.example.test\n");
+    // Every later save, by the button or at exit, leaves the file as it is.
+    EXPECT_EQ(saveAsDefaultNameServer(list), std::nullopt);
+    EXPECT_EQ(saveSettings(list), std::nullopt);
+    EXPECT_EQ(readBytes(file()), first);
+    EXPECT_EQ(savedNameServer(), "ns.example.test");
+}
+
+TEST_F(SettingsFile, AFileLargerThan16MiBLeavesTheDefaultsSaysSoAndIsKept)
+{
+    settings.ClientTimeout = 10;
+    writeBytes(file(), "[Settings]\nClientTimeout=3\nNameserver=ns1\n");
+    fs::resize_file(file(), Profile::MaxFileSize + 1); // sparse: nothing is written
+    FakeNameServerList list = load(std::nullopt);
+    EXPECT_EQ(loadLine,
+              "Settings not read, defaults in use: " + file().string() + ": larger than 16 MiB");
+    EXPECT_EQ(settings.ClientTimeout, 10);
+    EXPECT_EQ(list.entries, std::vector<std::string>{""});
+
+    list.editText = "ns.example.test";
+    const std::string notSaved =
+        "Settings not saved: " + file().string() + ": it could not be read, so it is kept as it is";
+    EXPECT_EQ(saveSettings(list), notSaved);
+    EXPECT_EQ(saveAsDefaultNameServer(list), notSaved);
+    EXPECT_EQ(fs::file_size(file()), Profile::MaxFileSize + 1);
+    EXPECT_EQ(testsupport::readPrefix(file(), 27), "[Settings]\nClientTimeout=3\n");
+}
+
+TEST_F(SettingsFile, AnUnreadableFileLeavesTheDefaultsSaysSoAndIsKept)
+{
+    if (!testsupport::permissionsBind()) {
+        GTEST_SKIP() << "running as root: a file without read permission is still readable";
+    }
+    const std::string ini = "[Settings]\nClientTimeout=3\n";
+    writeBytes(file(), ini);
+    fs::permissions(file(), fs::perms::owner_write);
+    FakeNameServerList list = load(std::nullopt);
+    EXPECT_EQ(loadLine,
+              "Settings not read, defaults in use: " + file().string() + ": Permission denied");
+    EXPECT_EQ(settings.ClientTimeout, 10);
+    EXPECT_NE(saveSettings(list), std::nullopt);
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readBytes(file()), ini);
+}
+
+TEST_F(SettingsFile, AShortWriteLeavesTheOldFileAndSaysWhy)
+{
+    const std::string ini = "[Settings]\nNameserver=d\n";
+    FakeNameServerList list = load(ini);
+    std::optional<std::string> line;
+    {
+        testsupport::FileSizeLimit limit(ini.size());
+        line = saveSettings(list);
+    }
+    EXPECT_EQ(line, "Settings not saved: " + file().string() + ": File too large");
     EXPECT_EQ(readBytes(file()), ini);
 }
