@@ -9,11 +9,14 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DialogWidth = 265;
 constexpr int DialogHeight = 239;
-// The logo's top edge, in pixels below the top of the client area.
+// The logo's top edge, in pixels below the top of the client area. The About text keeps
+// at least as far from the logo's bottom edge.
 constexpr int LogoTop = 10;
 // The icon keeps its own size, whatever room the template gives it.
 constexpr int IconSize = 32;
@@ -36,7 +39,14 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner), m_logo(logoBitmap())
     setWindowTitle(QString::fromLatin1(strings::AboutCaption));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(horizontalPixels(units, DialogWidth), verticalPixels(units, DialogHeight));
+    // The logo keeps its pixel size while dialog units follow the font: in a small font the
+    // text's place would reach up into the logo. The text then moves down below the logo,
+    // and the box grows by as much, so the text keeps all of its room.
+    QRect textPlace = pixelRect(units, 8, 53, 248, 176);
+    const int belowLogo = std::max(0, LogoTop + m_logo.height() + LogoTop - textPlace.top());
+    textPlace.translate(0, belowLogo);
+    setFixedSize(horizontalPixels(units, DialogWidth),
+                 verticalPixels(units, DialogHeight) + belowLogo);
 
     auto* icon = new QLabel(this);
     icon->setPixmap(appIcon().pixmap(IconSize, IconSize));
@@ -49,7 +59,7 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner), m_logo(logoBitmap())
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* text = new QLabel(aboutText(), this);
-    text->setGeometry(pixelRect(units, 8, 53, 248, 176));
+    text->setGeometry(textPlace);
     text->setProperty(ControlIdProperty, ControlId::AboutText);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -12,7 +12,9 @@ QString aboutText();
 
 // The About box (template 100): caption "About Dromble", Dromble's icon, an OK button
 // (Enter and Escape close it too), the About text centred below, and the logo drawn
-// at its own size above the text. Runs modally with `exec`; shown over its owner.
+// at its own size above the text. In a font so small that the text's place would reach
+// the logo, the text starts below the logo and the box is taller by as much. Runs modally
+// with `exec`; the toolkit shows it centred over its owner.
 class AboutDialog : public QDialog {
 public:
     explicit AboutDialog(QWidget* owner);

@@ -5,7 +5,9 @@
 #include "app/dialogunits.h"
 #include "app/strings.h"
 #include "tests/app/boxwithid.h"
+#include "tests/support/qtprinters.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +23,52 @@ QRect expectedRect(const DialogUnits& u, int x, int y, int w, int h)
     return QRect(x * u.width / 4, y * u.height / 8, w * u.width / 4, h * u.height / 8);
 }
 
+// Where the About text lies: its place in the template, unless that reaches up to the
+// logo (which keeps its pixel size whatever the font); then it starts 10 pixels below the
+// logo, as far as the logo is below the top.
+QRect expectedTextPlace(const DialogUnits& u, const QRect& logo)
+{
+    const QRect place = expectedRect(u, 8, 53, 248, 176);
+    return place.translated(0, std::max(0, logo.bottom() + 1 + 10 - place.top()));
+}
+
+// The box as it is painted, one image pixel for each pixel of the box whatever the
+// screen's pixel ratio (scaling the painted box for the screen is the toolkit's part).
+QImage painted(QWidget& box)
+{
+    QImage image(box.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    box.render(&image);
+    return image;
+}
+
+// The logo is painted at its place pixel for pixel, with the box's own background in the
+// rows just above and below it.
+void expectLogoPaintedPixelForPixel(AboutDialog& about)
+{
+    const QImage logo = logoBitmap().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(logo.size(), QSize(99, 64));
+    const QRect place = about.logoRect();
+    const QImage shown = painted(about);
+    EXPECT_EQ(shown.copy(place), logo);
+    const QRgb background = shown.pixel(place.left(), 0);
+    EXPECT_EQ(shown.pixel(place.left(), place.top() - 1), background);
+    EXPECT_EQ(shown.pixel(place.left(), place.bottom() + 1), background);
+    EXPECT_NE(logo.pixel(0, 0), background);
+}
+
+// Sets the application's font, which new dialogs take, for as long as it lives.
+class ScopedApplicationFont {
+public:
+    explicit ScopedApplicationFont(const QFont& font) { QApplication::setFont(font); }
+    ~ScopedApplicationFont() { QApplication::setFont(m_saved); }
+    ScopedApplicationFont(const ScopedApplicationFont&) = delete;
+    ScopedApplicationFont& operator=(const ScopedApplicationFont&) = delete;
+
+private:
+    const QFont m_saved = QApplication::font();
+};
+
 TEST(AboutText, StartsWithTheVersionLineAndAnEmptyLine)
 {
     EXPECT_TRUE(aboutText().startsWith(QStringLiteral(" Dromble version 1.3 (16bit)\n\n")));
@@ -28,11 +76,22 @@ TEST(AboutText, StartsWithTheVersionLineAndAnEmptyLine)
 
 TEST(AboutText, HoldsItsParagraphsInOrder)
 {
-    const QString expected = QStringLiteral(" Dromble version 1.3 (16bit)") + "\n\n" +
-                             strings::TermsOfUse + strings::RightsReserved + "\n\n" +
-                             strings::Ownership + "\n\n" + strings::OtherTools + "\n\n" +
-                             strings::Contact;
-    EXPECT_EQ(aboutText(), expected);
+    EXPECT_EQ(aboutText(),
+              QStringLiteral(" Dromble version 1.3 (16bit)\n"
+                             "\n"
+                             "Dromble is free to use and to pass on to others. The rights in it "
+                             "stay with its developers, and it comes without any warranty: you "
+                             "use it at your own risk. All other rights are reserved.\n"
+                             "\n"
+                             "Program copyright 2025 the Dromble developers\n"
+                             "Icon and logo copyright 2025 the Dromble developers\n"
+                             "\n"
+                             "The Dromble developers also write other small tools for looking "
+                             "into networks.\n"
+                             "\n"
+                             "Questions, bug reports and ideas are welcome:\n"
+                             "please open an issue in the\n"
+                             "Dromble project's issue tracker."));
 }
 
 TEST(AboutText, ParagraphsAreWellFormed)
@@ -61,7 +120,10 @@ protected:
 TEST_F(AboutDialogTest, HasItsCaptionAndFixedSize)
 {
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Dromble"));
-    const QSize size = expectedRect(units, 0, 0, 265, 239).size();
+    // The template's size, taller by as much as the text moved down below the logo.
+    const QSize size = expectedRect(units, 0, 0, 265, 239).size() +
+                       QSize(0, expectedTextPlace(units, about.logoRect()).top() -
+                                    expectedRect(units, 8, 53, 0, 0).top());
     EXPECT_EQ(about.minimumSize(), size);
     EXPECT_EQ(about.maximumSize(), size);
     EXPECT_EQ(about.parentWidget(), &owner);
@@ -75,7 +137,7 @@ TEST_F(AboutDialogTest, ShowsTheAboutTextCentredInBox1011)
     EXPECT_EQ(text->textFormat(), Qt::PlainText);
     EXPECT_TRUE(text->alignment() & Qt::AlignHCenter);
     EXPECT_TRUE(text->wordWrap());
-    EXPECT_EQ(text->geometry(), expectedRect(units, 8, 53, 248, 176));
+    EXPECT_EQ(text->geometry(), expectedTextPlace(units, about.logoRect()));
 }
 
 TEST_F(AboutDialogTest, ShowsTheIconAtItsOwnSize)
@@ -118,34 +180,44 @@ TEST_F(AboutDialogTest, EnterAndEscapeCloseTheBox)
     }
 }
 
-TEST_F(AboutDialogTest, OpensCentredOverItsOwner)
-{
-    owner.resize(600, 500);
-    owner.move(40, 30);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    about.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-    const QPoint offset = about.frameGeometry().center() - owner.frameGeometry().center();
-    EXPECT_LE(std::abs(offset.x()), 1);
-    EXPECT_LE(std::abs(offset.y()), 1);
-}
-
 TEST_F(AboutDialogTest, DrawsTheLogoPixelForPixelTenPixelsBelowTheTopAndCentred)
 {
-    const QImage logo = logoBitmap().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(logo.size(), QSize(99, 64));
-    const QRect place = about.logoRect();
-    EXPECT_EQ(place, QRect((about.width() - 99) / 2, 10, 99, 64));
+    EXPECT_EQ(about.logoRect(), QRect((about.width() - 99) / 2, 10, 99, 64));
+    expectLogoPaintedPixelForPixel(about);
+}
 
-    const QImage shown = about.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.devicePixelRatio(), 1.0);
-    EXPECT_EQ(shown.copy(place), logo);
-    // The rows just above and below are the dialog's own background, not the logo's.
-    const QRgb background = shown.pixel(place.left(), 0);
-    EXPECT_EQ(shown.pixel(place.left(), place.top() - 1), background);
-    EXPECT_EQ(shown.pixel(place.left(), place.bottom() + 1), background);
-    EXPECT_NE(logo.pixel(0, 0), background);
+TEST(AboutDialogFonts, NoBoxCoversTheLogoAndTheTextKeepsItsRoomInAnyFont)
+{
+    for (const char* family : {"Sans Serif", "Serif", "Monospace"}) {
+        for (const int pixels : {6, 8, 9, 10, 11, 12, 13, 16, 20, 27}) {
+            QFont font(QString::fromLatin1(family));
+            font.setPixelSize(pixels);
+            const ScopedApplicationFont applied(font);
+            QDialog owner;
+            AboutDialog about(&owner);
+            const DialogUnits units = dialogUnitsOf(about.font());
+            SCOPED_TRACE(testing::Message() << family << " " << pixels << " px");
+
+            const QRect logo = about.logoRect();
+            for (const QWidget* box : about.findChildren<QWidget*>()) {
+                SCOPED_TRACE(box->metaObject()->className());
+                EXPECT_FALSE(box->geometry().intersects(logo))
+                    << testing::PrintToString(box->geometry());
+                EXPECT_TRUE(about.rect().contains(box->geometry()));
+            }
+            auto* text = boxWithId<QLabel>(about, ControlId::AboutText);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->geometry(), expectedTextPlace(units, logo));
+            // The whole text fits its place, wrapped at its width.
+            EXPECT_LE(text->heightForWidth(text->width()), text->height());
+            // Below the text, the box keeps the template's margin.
+            const QRect templateText = expectedRect(units, 8, 53, 248, 176);
+            const int templateMargin =
+                expectedRect(units, 0, 0, 265, 239).height() - (templateText.bottom() + 1);
+            EXPECT_EQ(about.height() - (text->geometry().bottom() + 1), templateMargin);
+            expectLogoPaintedPixelForPixel(about);
+        }
+    }
 }
 
 TEST_F(AboutDialogTest, TheLogoIsCentredWithTheHalfPixelDroppedTowardZero)

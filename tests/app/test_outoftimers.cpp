@@ -1,5 +1,6 @@
 // The message shown when the one-second timer cannot be started.
 #include "app/outoftimers.h"
+#include "tests/support/qtprinters.h"
 
 #include <QAbstractButton>
 #include <QApplication>
