@@ -17,6 +17,7 @@
 #include "tests/app/appdatatestsupport.h"
 #include "tests/support/answer.h"
 #include "tests/support/bytes.h"
+#include "tests/support/qtprinters.h"
 #include "tests/support/question.h"
 #include "tests/support/responder.h"
 

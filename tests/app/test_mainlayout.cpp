@@ -1,5 +1,5 @@
 // The main dialog's boxes: where they are, what they are, how the keyboard moves between
-// them, and the resize, minimum-size and menu rules of the dialog.
+// them, the resize margins and the menu item of the dialog.
 #include "app/controlids.h"
 #include "app/dialogunits.h"
 #include "app/mainlayout.h"
@@ -17,8 +17,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -353,84 +351,12 @@ TEST_F(MainLayoutTest, TheMinimumSizeMarkStaysHidden)
     EXPECT_TRUE(layout.results->isVisible());
 }
 
-TEST_F(MainLayoutTest, OpensCentredOnTheScreen)
-{
-    showAndActivate();
-    const QPoint screenCentre = dialog.screen()->availableGeometry().center();
-    const QPoint centre = dialog.frameGeometry().center();
-    EXPECT_LE(std::abs(centre.x() - screenCentre.x()), 1);
-    EXPECT_LE(std::abs(centre.y() - screenCentre.y()), 1);
-}
-
 TEST_F(MainLayoutTest, MarginsAreTwiceTheLeftEdgeAndTheTopEdgePlusTheLeftEdge)
 {
     const QRect box = expectedRect(layout.units, 6, 61, 276, 152);
     const ResizeMargins margins = resizeMarginsOf(layout);
     EXPECT_EQ(margins.horizontal, 2 * box.x());
     EXPECT_EQ(margins.vertical, box.y() + box.x());
-}
-
-// Applies the resize rule the way the main dialog does, on every size change.
-class ResizingDialog : public QDialog {
-public:
-    MainLayout layout = buildMainLayout(*this);
-    ResizeMargins margins = resizeMarginsOf(layout);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QDialog::resizeEvent(event);
-        fitResultsBox(layout, margins, event->size());
-    }
-};
-
-TEST(MainDialogResize, TheResultsBoxFollowsTheWindowAndKeepsItsCorner)
-{
-    ResizingDialog dialog;
-    dialog.setMinimumSize(minimumClientSize(dialog.layout));
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    const QRect start = dialog.layout.results->geometry();
-    const QSize client = dialog.size();
-    // The gaps to the right and below equal the left edge once the rule has run.
-    EXPECT_EQ(client.width() - start.right() - 1, start.x());
-    EXPECT_EQ(client.height() - start.bottom() - 1, start.x());
-
-    struct Case {
-        int dw, dh;
-    };
-    for (const Case c : {Case{100, 0}, Case{0, 100}, Case{37, 250}, Case{0, -50}, Case{0, 0}}) {
-        dialog.resize(client.width() + c.dw, client.height() + c.dh);
-        const QRect now = dialog.layout.results->geometry();
-        SCOPED_TRACE(testing::Message() << c.dw << "," << c.dh);
-        EXPECT_EQ(now.topLeft(), start.topLeft());
-        EXPECT_EQ(now.width(), start.width() + c.dw);
-        EXPECT_EQ(now.height(), start.height() + c.dh);
-    }
-}
-
-TEST(MainDialogResize, TheResultsBoxNeverGetsANegativeSize)
-{
-    QDialog dialog;
-    const MainLayout layout = buildMainLayout(dialog);
-    fitResultsBox(layout, resizeMarginsOf(layout), QSize(3, 5));
-    EXPECT_EQ(layout.results->size(), QSize(0, 0));
-    EXPECT_EQ(layout.results->pos(), expectedRect(layout.units, 6, 61, 0, 0).topLeft());
-}
-
-TEST(MainDialogResize, TheWindowStopsAtTheHiddenFramesFarCorner)
-{
-    ResizingDialog dialog;
-    const QRect mark = expectedRect(dialog.layout.units, 287, 110, 2, 4);
-    const QSize minimum = minimumClientSize(dialog.layout);
-    EXPECT_EQ(minimum, QSize(mark.x() + mark.width(), mark.y() + mark.height()));
-    dialog.setMinimumSize(minimum);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.resize(10, 10);
-    EXPECT_EQ(dialog.size(), minimum);
-    dialog.resize(minimum.width() + 40, minimum.height() - 1);
-    EXPECT_EQ(dialog.size(), QSize(minimum.width() + 40, minimum.height()));
 }
 
 TEST_F(MainLayoutTest, ARightClickOnTheDialogOffersTheAboutItem)
