@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -154,6 +155,56 @@ public:
 private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
+};
+
+// Takes what this process writes to standard error, from its construction until text()
+// (or its destruction), instead of letting it through.
+class StderrCapture {
+public:
+    StderrCapture() : m_file(std::tmpfile())
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file != nullptr && m_saved >= 0) {
+            ::dup2(::fileno(m_file), STDERR_FILENO);
+        }
+    }
+    ~StderrCapture()
+    {
+        restore();
+        if (m_file != nullptr) {
+            std::fclose(m_file);
+        }
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Ends the capture and returns what was written meanwhile.
+    std::string text()
+    {
+        restore();
+        std::string bytes;
+        if (m_file != nullptr) {
+            std::rewind(m_file);
+            for (int c = std::fgetc(m_file); c != EOF; c = std::fgetc(m_file)) {
+                bytes += static_cast<char>(c);
+            }
+        }
+        return bytes;
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+    std::FILE* m_file;
+    int m_saved = -1;
 };
 
 // Root passes permission checks, so a read-only folder or file stops nobody there.

@@ -3,6 +3,8 @@
 // seam. Time-outs are driven by the dialog's timer, ticked by the tests.
 #include "tests/app/dialogfixture.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@ using Lines = std::vector<std::string>;
 
 constexpr int AddressRow = 0;
 constexpr int MailExchangeRow = 7;
+constexpr int NameServerRow = 8;
 constexpr int AllRecordsRow = 9;
 
 // The text of the About box's static text 1011.
@@ -33,6 +36,29 @@ QString aboutTextOf(const QWidget& about)
     return label != nullptr ? label->text() : QString();
 }
 
+// The reply of a name server that answers every question with one NS record: the
+// question's name NS ns.example.test.
+Bytes nameServerAnswerTo(const Bytes& question)
+{
+    Bytes reply = question;
+    reply[2] |= 0x80; // [2] QR
+    reply[3] = 0x80;  // [3] RA, RCODE 0
+    reply[7] = 0x01;  // [6:8) ANCOUNT 1
+    const Bytes record = {
+        0xc0, 0x0c,                                 // owner: pointer to the question's name at 12
+        0x00, 0x02,                                 // TYPE NS
+        0x00, 0x01,                                 // CLASS IN
+        0x00, 0x00, 0x01, 0x2c,                     // TTL 300
+        0x00, 0x11,                                 // RDLENGTH 17
+        0x02, 'n',  's',                            // RDATA: "ns",
+        0x07, 'e',  'x',  'a',  'm', 'p', 'l', 'e', // "example",
+        0x04, 't',  'e',  's',  't',                // "test",
+        0x00,                                       // the root
+    };
+    reply.insert(reply.end(), record.begin(), record.end());
+    return reply;
+}
+
 class LookupDialogTest : public DialogTest {
 protected:
     // Opens the dialog with 127.0.0.1 (the scripted server) in the Name Server box.
@@ -40,6 +66,13 @@ protected:
     {
         openDialog();
         typeServer(server);
+    }
+
+    // How many whole lines of the transcript are `line`.
+    std::size_t linesEqualTo(const std::string& line) const
+    {
+        const Lines lines = transcriptLines();
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
     }
 
     // Asks for `name` and waits for its "Complete:" line with the empty error name.
@@ -117,6 +150,13 @@ TEST_F(LookupDialogTest, WhileTheServerIsResolvedLookupSaysStillTryingAndSendsNo
     pumpRounds(20);
     EXPECT_TRUE(nameServer.received.empty());
     EXPECT_EQ(pendingServer, nullptr);
+
+    // The text typed meanwhile takes effect at the first lookup after the report: a new
+    // name-server lookup, which sends the question.
+    pressLookup();
+    ASSERT_TRUE(waitForLine("Complete: example.test"));
+    EXPECT_EQ(nameServer.received.size(), 1u);
+    EXPECT_EQ(dialog->controller().lastServerText(), "127.0.0.1");
 }
 
 TEST_F(LookupDialogTest, ATextChangedWhileResolvingDiscardsTheServerJustResolved)
@@ -135,6 +175,45 @@ TEST_F(LookupDialogTest, ATextChangedWhileResolvingDiscardsTheServerJustResolved
     EXPECT_EQ(nameServer.received.size(), 1u);
     // Both resolved names joined the history.
     EXPECT_EQ(dialog->layout().nameServer->count(), 3);
+}
+
+TEST_F(LookupDialogTest, NameServersOfRepliesJoinAFirstRunsHistoryOnce)
+{
+    // A first run: the default server at position 0 of the list is empty.
+    openWithServer();
+    nameServer.script = [this](const Responder::Datagram& question) {
+        nameServer.reply(question, nameServerAnswerTo(question.data));
+    };
+    pickType(NameServerRow);
+    typeName("example.test");
+    for (std::size_t asked = 1; asked <= 3; ++asked) {
+        pressLookup();
+        ASSERT_TRUE(pumpUntil([&] { return linesEqualTo("Complete: example.test") == asked; }))
+            << transcript();
+    }
+    EXPECT_EQ(linesEqualTo("example.test\tNS\tns.example.test"), 3u) << transcript();
+    const QComboBox* servers = dialog->layout().nameServer;
+    ASSERT_EQ(servers->count(), 3);
+    EXPECT_EQ(servers->itemText(0), QString());
+    EXPECT_EQ(servers->itemText(1), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(servers->itemText(2), QStringLiteral("ns.example.test"));
+}
+
+TEST_F(LookupDialogTest, BlanksAroundTheTypedServerAreNotPartOfIt)
+{
+    openWithServer(" 127.0.0.1 ");
+    ASSERT_TRUE(askAndComplete("one.example.test"));
+    EXPECT_EQ(dialog->controller().lastServerText(), "127.0.0.1");
+    const Resolver* server = resolvedServer;
+    ASSERT_NE(server, nullptr);
+
+    // Typed again without the blanks, it is the same server, and the history holds it once.
+    typeServer("127.0.0.1");
+    ASSERT_TRUE(askAndComplete("two.example.test"));
+    EXPECT_EQ(resolvedServer, server);
+    const QComboBox* servers = dialog->layout().nameServer;
+    ASSERT_EQ(servers->count(), 2);
+    EXPECT_EQ(servers->itemText(1), QStringLiteral("127.0.0.1"));
 }
 
 TEST_F(LookupDialogTest, AFailedServerIsNotFoundUntilTheTextChanges)

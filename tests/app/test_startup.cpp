@@ -3,6 +3,8 @@
 // sockets interface, the timer, "Out of Timers", and the program without a display.
 #include "tests/app/dialogfixture.h"
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include "app/appsinks.h"
 #include "app/lookup.h"
 #include "app/lookupresolvers.h"
+#include "app/profile.h"
 #include "app/startupseams.h"
 #include "core/errcodes.h"
 #include "dns/resolv2.h"
@@ -26,6 +29,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 int16_t refuseStart(uint16_t, sock::StartupData& data)
@@ -83,6 +87,79 @@ TEST_F(StartupTest, SaveMakesTheBoxsTextTheDefaultNameServer)
     closeDialog();
     EXPECT_NE(settingsFileText().find("Nameserver=ns9.example.test\n"), std::string::npos)
         << settingsFileText();
+}
+
+TEST_F(StartupTest, AServerTypedWithABlankIsSavedOnceAndKnownAtTheNextRun)
+{
+    openDialog();
+    typeServer("127.0.0.1 ");
+    typeName("example.test");
+    pressLookup();
+    ASSERT_TRUE(waitForLine("Complete: example.test"));
+    dialog->layout().save->click();
+    const std::string saved = settingsFileText();
+    EXPECT_NE(saved.find("\nNameserver=127.0.0.1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nNameserver-1=127.0.0.1\n"), std::string::npos) << saved;
+    dialog->layout().save->click();
+    EXPECT_EQ(settingsFileText(), saved);
+    closeDialog();
+    EXPECT_EQ(settingsFileText(), saved);
+
+    // The next run: the same server typed the same way is the one the history holds.
+    openDialog();
+    typeServer("127.0.0.1 ");
+    typeName("example.test");
+    pressLookup();
+    ASSERT_TRUE(waitForLine("Complete: example.test"));
+    EXPECT_EQ(dialog->layout().nameServer->count(), 2);
+    closeDialog();
+    EXPECT_EQ(settingsFileText(), saved);
+}
+
+TEST_F(StartupTest, ASaveThatFailsSaysSoInTheTranscriptAndAtExitOnStandardError)
+{
+    // The configuration folder's parent is a regular file: no save succeeds, even for root.
+    const fs::path plain = configFolder.path() / "plain";
+    testsupport::writeBytes(plain, "x");
+    testsupport::ScopedEnv config("XDG_CONFIG_HOME", (plain / "cfg").string());
+    openDialog();
+    EXPECT_EQ(transcript(), ""); // a missing file is no fault
+    typeServer("ns.example.test");
+    dialog->layout().save->click();
+    const std::string line =
+        "Settings not saved: " + (plain / "cfg" / "Dromble.ini").string() + ": Not a directory";
+    EXPECT_EQ(transcriptLines(), Lines{line});
+    EXPECT_EQ(dialog->layout().results->toPlainText().toStdString(), line + "\n");
+
+    testsupport::StderrCapture standardError;
+    closeDialog();
+    EXPECT_EQ(standardError.text(), line + "\n");
+    EXPECT_EQ(testsupport::readBytes(plain), "x");
+}
+
+TEST_F(StartupTest, ASettingsFileOver16MiBGivesTheDefaultsOneLineAndIsNeverReplaced)
+{
+    const fs::path file = configFolder.path() / "Dromble.ini";
+    const std::string start = "[Settings]\nClientTimeout=3\nNameserver=ns1\n";
+    writeSettingsFile(start);
+    fs::resize_file(file, Profile::MaxFileSize + 1); // sparse: nothing is written
+    openDialog();
+    // Both halves of loading read the file; the start says so once.
+    EXPECT_EQ(transcriptLines(), Lines{"Settings not read, defaults in use: " + file.string() +
+                                       ": larger than 16 MiB"});
+    EXPECT_EQ(settings.ClientTimeout, 10);
+    EXPECT_EQ(dialog->layout().nameServer->count(), 1);
+
+    typeServer("ns.example.test");
+    dialog->layout().save->click();
+    const std::string notSaved =
+        "Settings not saved: " + file.string() + ": it could not be read, so it is kept as it is";
+    EXPECT_EQ(transcriptLines().back(), notSaved);
+    testsupport::StderrCapture standardError;
+    closeDialog();
+    EXPECT_EQ(standardError.text(), notSaved + "\n");
+    EXPECT_EQ(fs::file_size(file), Profile::MaxFileSize + 1);
+    EXPECT_EQ(testsupport::readPrefix(file, start.size()), start);
 }
 
 TEST_F(StartupTest, TheSettingsAreReadAndTheListFilledBeforeTheTimerAndTheSocketsStart)
