@@ -239,9 +239,13 @@ TEST(Artwork, TheIconHasA32AndA16PixelImage)
     const QList<QSize> sizes = icon.availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(32, 32)));
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
-    // The small image is drawn for its size, not the large one scaled down.
-    const QImage small = icon.pixmap(16, 16).toImage();
-    const QImage scaled = icon.pixmap(32, 32).toImage().scaled(16, 16);
+    // The small image is drawn for its size, not the large one scaled down. Both are taken
+    // at one image pixel per pixel: on a scaled screen the icon would pick larger images.
+    const QImage small = icon.pixmap(QSize(16, 16), 1.0).toImage();
+    const QImage large = icon.pixmap(QSize(32, 32), 1.0).toImage();
+    ASSERT_EQ(small.size(), QSize(16, 16));
+    ASSERT_EQ(large.size(), QSize(32, 32));
+    const QImage scaled = large.scaled(16, 16);
     EXPECT_NE(small.convertToFormat(QImage::Format_ARGB32),
               scaled.convertToFormat(QImage::Format_ARGB32));
 }
