@@ -50,8 +50,6 @@ QLabel* addLabel(QDialog& dialog, const DialogUnits& units, const char* text, co
     return label;
 }
 
-// A combo box takes its closed height from its font, as the system's combo boxes do; the
-// rest of the template height tells how many rows its list shows when open.
 // Makes `label` name `box` (its mnemonic moves the focus there) and gives it at least the
 // room its text needs, up to its box's left edge. The template's label widths fit the
 // classic dialog font; in other fonts a text can be wider than its dialog units say, and a
@@ -65,6 +63,8 @@ void nameBox(QLabel& label, QWidget& box)
                  std::max(label.height(), needed.height()));
 }
 
+// A combo box takes its closed height from its font, as the system's combo boxes do; the
+// rest of the template height tells how many rows its list shows when open.
 QComboBox* addDropDown(QDialog& dialog, const DialogUnits& units, int id, const Place& place,
                        bool editable)
 {
