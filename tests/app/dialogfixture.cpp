@@ -1,6 +1,7 @@
 #include "tests/app/dialogfixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -59,7 +60,12 @@ int lookup(const char* name, hostent* entry, char* buffer, std::size_t size, hos
     if (endsWith(asked, ".slow.test")) {
         std::unique_lock<std::mutex> lock(slowMutex);
         const unsigned started = slowGeneration;
-        slowReleased.wait(lock, [started] { return slowGeneration != started; });
+        // The deadline only guards against a hang: the release comes at the latest when
+        // the test ends.
+        if (!slowReleased.wait_for(lock, std::chrono::seconds(30),
+                                   [started] { return slowGeneration != started; })) {
+            ADD_FAILURE() << "the slow lookup of " << asked << " was never released";
+        }
     }
     return notFound(result, hostError);
 }

@@ -141,13 +141,13 @@ TEST_F(LookupDialogTest, WhileTheServerIsResolvedLookupSaysStillTryingAndSendsNo
     pressLookup();
     EXPECT_EQ(transcriptLines(),
               (Lines{"Still trying to find name server", "Still trying to find name server"}));
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_TRUE(nameServer.received.empty());
 
     // Its failure is reported; the question that waited for it is not sent.
     hostseam::releaseSlowLookups();
     ASSERT_TRUE(waitForLine("Error HOST_NOT_FOUND resolving ns.slow.test"));
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_TRUE(nameServer.received.empty());
     EXPECT_EQ(pendingServer, nullptr);
 
@@ -291,7 +291,7 @@ TEST_F(LookupDialogTest, AnEmptyNameSelectsTheNameBoxAndWritesNothing)
     // Lookup follows the empty box; the command itself still does nothing.
     EXPECT_FALSE(dialog->layout().lookup->isEnabled());
     dialog->controller().lookup();
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(transcript(), before);
     EXPECT_EQ(nameServer.received.size(), 1u);
 }
@@ -344,7 +344,7 @@ TEST_F(LookupDialogTest, ANameLongerThanARequestHoldsIsRefused)
     typeName(fits + "d");
     pressLookup();
     EXPECT_EQ(transcriptLines().back(), "Name too long: 130 bytes, at most 129");
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(nameServer.received.size(), 1u);
 
     // Bytes count, not characters: 65 two-byte letters are 130 bytes.

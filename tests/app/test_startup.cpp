@@ -225,7 +225,7 @@ TEST_F(StartupTest, EveryTickOfTheTimerAdvancesTheTimeOuts)
         QTimerEvent other(TestTimerId + 1);
         QCoreApplication::sendEvent(dialog.get(), &other);
     }
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_EQ(transcript(), "");
     tickTimer();
     EXPECT_EQ(transcriptLines(), (Lines{"Error TIMEOUT resolving ns.slow.test", ""}));
@@ -255,7 +255,7 @@ TEST_F(StartupTest, AFailedSocketsStartLeavesTheDialogUsable)
     pressLookup();
     EXPECT_EQ(transcriptLines().back(), "");
     EXPECT_TRUE(hasLine("Error NOTINITIALISED resolving ns.other.test"));
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_TRUE(nameServer.received.empty());
     closeDialog();
     EXPECT_NE(settingsFileText().find("FileDebug=1\n"), std::string::npos);

@@ -143,11 +143,10 @@ TEST_F(EngineTest, RepliesThatComeAfterTheQuestionFinishedAreDropped)
     ask("first.example");
     ask("second.example");
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
-    pumpRounds(20);
 
     // And one more, long after, to where the first question came from.
     responder.reply(responder.received[0], answerTo(responder.received[0].data));
-    pumpRounds(20);
+    pumpUntilIdle();
 
     EXPECT_EQ(codes(), (Codes{0, 0}));
     EXPECT_EQ(sinks.lines, (Lines{answerLine("first.example"), answerLine("second.example")}));
@@ -169,7 +168,6 @@ TEST_F(EngineTest, ASixthLookupWaitsForAFreeSlotAndGoesOutBeforeTheFreedSocketCl
     ASSERT_EQ(waitingRequests.count, 1);
 
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 5; }));
-    pumpRounds(20);
     ASSERT_EQ(responder.received.size(), 5u) << "the sixth went out without a free slot";
     std::set<uint16_t> identifiers;
     for (int i = 0; i < 5; ++i) {
@@ -253,7 +251,6 @@ TEST_P(EngineLimitTest, MaxResolversBoundsTheQuestionsInFlight)
     EXPECT_EQ(waitingRequests.count, c.requests - c.inFlight);
 
     pumpUntil([&] { return responder.received.size() == std::size_t(c.inFlight); });
-    pumpRounds(20);
     EXPECT_EQ(responder.received.size(), std::size_t(c.inFlight));
     EXPECT_TRUE(completions.empty());
 }
@@ -328,7 +325,7 @@ TEST_P(EngineTimeoutTest, ASilentServerTimesOutOnTheClientTimeoutThTickAfterTheR
     for (int i = 0; i < ticksBefore; ++i) {
         tick();
     }
-    pumpRounds(5);
+    pumpUntilIdle();
     EXPECT_TRUE(completions.empty()) << "expired early";
     if (c.seconds == 0) {
         EXPECT_EQ(activeQueries.count, 1);
@@ -414,7 +411,7 @@ TEST_F(EngineTest, ANameIsTakenFromStartOrFromTheRequestAndWithoutOneNothingIsSe
             EXPECT_EQ(askedName(responder.received.back().data), c.asked);
         }
     }
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(responder.received.size(), sent);
     EXPECT_EQ(waitingRequests.count, 0);
 }
@@ -430,7 +427,7 @@ TEST_F(EngineTest, ANameTooLongForTheDatagramCompletesWithInvalAndSendsNothing)
     ask(name.c_str());
     ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
     EXPECT_EQ(codes(), Codes{err::Inval});
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_TRUE(responder.received.empty());
 }
 
@@ -451,7 +448,7 @@ TEST_F(EngineTest, WithoutAResolvedServerAtSendTimeTheQuestionCompletesWithDestA
         EXPECT_EQ(codes(), Codes{err::DestAddrReq}) << none;
         EXPECT_EQ(activeQueries.count, 0);
     }
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_TRUE(responder.received.empty());
 }
 
@@ -513,7 +510,7 @@ TEST_F(EngineTest, AtShutdownQuestionsInFlightAndWaitingStayAndNeverComplete)
     for (int i = 0; i < 20; ++i) {
         tick();
     }
-    pumpRounds(20);
+    pumpUntilIdle();
 
     EXPECT_TRUE(completions.empty());
     EXPECT_TRUE(sinks.lines.empty());

@@ -8,7 +8,7 @@
 #include "net/asyncselect.h"
 #include "net/sockapi.h"
 #include "net/socketevents.h"
-#include "tests/net/fullsendqueue.h"
+#include "tests/net/failingsend.h"
 #include "tests/net/nettest.h"
 
 namespace {
@@ -52,7 +52,7 @@ TEST_F(AsyncSelectTest, ReadAlreadyThereIsQueuedAtOnceInTheLayoutOfTheMessage)
     peer.send(where, text("one")); // loopback delivers before send() returns
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     postMarker();
-    pumpRounds(5);
+    pumpUntilIdle();
 
     ASSERT_EQ(window.received.size(), 2u);
     // Queued by asyncSelect itself, so it comes before what was posted after it.
@@ -67,17 +67,17 @@ TEST_F(AsyncSelectTest, ReadIsPostedAgainOnlyAfterAReceiveWhileDataRemains)
     peer.send(where, text("one"));
     peer.send(where, text("two"));
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 1) << "no receive call yet";
 
     char buffer[16];
     sockaddr_in from{};
     ASSERT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 3);
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 2) << "a datagram remains after the receive";
 
     ASSERT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 3);
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 2) << "nothing remains";
 
     peer.send(where, text("three"));
@@ -86,21 +86,20 @@ TEST_F(AsyncSelectTest, ReadIsPostedAgainOnlyAfterAReceiveWhileDataRemains)
 
 TEST_F(AsyncSelectTest, WriteIsPostedOnceAndAgainOnlyAfterWouldBlock)
 {
-    sock::systemSendTo = sendThatMeetsAFullQueue;
+    sock::systemSendTo = sendThatFailsFirst;
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Write), 0);
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Write), 1);
 
     const sockaddr_in to = loopback(peer.address(), peer.port());
     ASSERT_EQ(sock::sendTo(handle, "a", 1, to), 1);
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Write), 1) << "a send that went out does not report WRITE again";
 
     failingSends = 1;
     ASSERT_EQ(sock::sendTo(handle, "b", 1, to), sock::SocketError);
     EXPECT_EQ(sock::lastError(), err::WouldBlock);
     ASSERT_TRUE(pumpUntil([&] { return count(ev::Write) == 2; }));
-    pumpRounds(20);
     EXPECT_EQ(count(ev::Write), 2);
 }
 
@@ -110,7 +109,7 @@ TEST_F(AsyncSelectTest, EmptySetStopsNotificationsButQueuedOnesArrive)
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, 0), 0);
     EXPECT_FALSE(sock::isSelected(handle));
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 1) << "the message queued before the empty set is delivered";
 
     // Read the datagram without any selection, then let another arrive: nothing is posted.
@@ -118,7 +117,7 @@ TEST_F(AsyncSelectTest, EmptySetStopsNotificationsButQueuedOnesArrive)
     sockaddr_in from{};
     ASSERT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 3);
     peer.send(where, text("two"));
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 1);
 }
 
@@ -127,7 +126,7 @@ TEST_F(AsyncSelectTest, NewSelectionReportsReadinessAfresh)
     peer.send(where, text("one"));
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read | ev::Close), 0);
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 2);
 }
 
@@ -157,7 +156,7 @@ TEST_F(AsyncSelectTest, ClosingASelectedSocketStopsItsNotifications)
     // A new socket may get the same descriptor; it starts unselected.
     const int16_t next = sock::openSocket(SOCK_DGRAM);
     EXPECT_FALSE(sock::isSelected(next));
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 0);
 }
 

@@ -14,7 +14,7 @@
 #include "net/asyncselect.h"
 #include "net/datagramsocket.h"
 #include "net/sockapi.h"
-#include "tests/net/fullsendqueue.h"
+#include "tests/net/failingsend.h"
 #include "tests/net/nettest.h"
 
 namespace {
@@ -80,7 +80,7 @@ protected:
     void SetUp() override
     {
         NetTest::SetUp();
-        sock::systemSendTo = sendThatMeetsAFullQueue;
+        sock::systemSendTo = sendThatFailsFirst;
     }
 
     std::string lineOf(const RecordingSocket& socket, const std::string& text) const
@@ -102,7 +102,6 @@ TEST_F(DatagramSocketTest, WholeExchangeTracesInOrder)
     socket->flush();
     EXPECT_EQ(socket->writeTo(server, "hello", 10), 1);
     ASSERT_TRUE(pumpUntil([&] { return !socket->reads.empty(); }));
-    pumpRounds(5);
     EXPECT_FALSE(socket->hookInsideCall);
     EXPECT_EQ(socket->writes, (Outcomes{{0, 5}}));
     EXPECT_EQ(socket->reads, (Outcomes{{0, 5}}));
@@ -168,7 +167,7 @@ TEST_F(DatagramSocketTest, ConverseTimeOutCoversTheWholeExchange)
     EXPECT_EQ(socket.selected, 33) << "sent at once, now reading";
     tick();
     tick();
-    pumpRounds(5);
+    pumpUntilIdle();
     EXPECT_TRUE(socket.reads.empty());
     tick();
     ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
@@ -186,6 +185,20 @@ TEST_F(DatagramSocketTest, WriteThatMeetsWouldBlockGoesOutOnTheNextWrite)
     ASSERT_TRUE(pumpUntil([&] { return !socket.writes.empty(); }));
     EXPECT_EQ(socket.writes, (Outcomes{{0, 5}}));
     ASSERT_TRUE(pumpUntil([&] { return server.received.size() == 1; }));
+    EXPECT_EQ(server.received[0].data, text("hello"));
+    EXPECT_EQ(socket.selected, 0);
+    EXPECT_FALSE(socket.hookInsideCall);
+}
+
+TEST_F(DatagramSocketTest, SendInterruptedByASignalIsMadeAgainAndGoesOutOnce)
+{
+    RecordingSocket socket;
+    failingSends = 1;
+    failingSendErrno = EINTR;
+    EXPECT_EQ(socket.writeTo(server, "hello", 10), 1) << "the write is over at once";
+    pumpUntilIdle();
+    EXPECT_EQ(socket.writes, (Outcomes{{0, 5}}));
+    ASSERT_EQ(server.received.size(), 1u);
     EXPECT_EQ(server.received[0].data, text("hello"));
     EXPECT_EQ(socket.selected, 0);
     EXPECT_FALSE(socket.hookInsideCall);
@@ -220,7 +233,7 @@ TEST_F(DatagramSocketTest, FailedWritesCompleteOnceThroughTheQueue)
              };
              const int result =
                  s.write(big.data(), int(big.size()), server.address(), server.port(), 10, 0);
-             sock::systemSendTo = sendThatMeetsAFullQueue;
+             sock::systemSendTo = sendThatFailsFirst;
              return result;
          },
          {err::MsgSize, -1}},
@@ -237,7 +250,6 @@ TEST_F(DatagramSocketTest, FailedWritesCompleteOnceThroughTheQueue)
         EXPECT_EQ(c.write(socket), 1);
         socket.insideCall = false;
         ASSERT_TRUE(pumpUntil([&] { return !socket.writes.empty(); }));
-        pumpRounds(3);
         EXPECT_EQ(socket.writes, std::vector<Outcome>{c.expected});
         EXPECT_FALSE(socket.hookInsideCall);
         EXPECT_EQ(socket.selected, 0);
@@ -252,7 +264,7 @@ TEST_F(DatagramSocketTest, WriteWhileADatagramWaitsDropsBoth)
     failingSends = 1;
     ASSERT_EQ(socket.writeTo(server, "first", 10), 0);
     EXPECT_EQ(socket.writeTo(server, "second", 10), 1);
-    pumpRounds(20);
+    pumpUntilIdle();
     EXPECT_EQ(socket.writes, (Outcomes{{err::WouldBlock, 0}}));
     EXPECT_TRUE(server.received.empty());
     EXPECT_EQ(socket.selected, 0);
@@ -316,7 +328,7 @@ TEST_F(ReplyTest, SilentServerTimesOutAfterTheLastTick)
     for (int second = 1; second < 10; ++second) {
         tick();
     }
-    pumpRounds(5);
+    pumpUntilIdle();
     EXPECT_TRUE(socket.reads.empty()) << "nine seconds are not ten";
     EXPECT_EQ(socket.countdown, 1);
     tick();
@@ -341,7 +353,6 @@ TEST_F(ReplyTest, ReplyFromAnotherSenderIsDiscardedAndTheReadGoesOn)
         RecordingSocket socket;
         exchange(socket, 512);
         ASSERT_TRUE(pumpUntil([&] { return sinks.traced(" DatagramSocket::readReady"); }));
-        pumpRounds(5);
         EXPECT_TRUE(socket.reads.empty());
         EXPECT_EQ(socket.selected, 33) << "still waiting";
         tick();
@@ -401,7 +412,7 @@ TEST_F(ReplyTest, NotificationsForNoPendingOperationChangeNothing)
     server.send(server.received.at(0).from, text("unasked"));
     routeMessage({SocketMessage, uint16_t(socket.handle), ev::Read});
     routeMessage({SocketMessage, uint16_t(socket.handle), ev::Write});
-    pumpRounds(5);
+    pumpUntilIdle();
     EXPECT_TRUE(socket.reads.empty());
     EXPECT_EQ(socket.writes.size(), 1u);
     pollfd waiting{socket.handle, POLLIN, 0};
@@ -421,7 +432,6 @@ TEST_F(ReplyTest, CompletionForADestroyedSocketIsDropped)
     ASSERT_EQ(second->readInto(buffer + 256, 256, 1), 1);
     tick();
     ASSERT_TRUE(pumpUntil([&] { return !first->reads.empty(); }));
-    pumpRounds(5);
     EXPECT_EQ(first->reads, (Outcomes{{err::Timeout, 0}}));
     EXPECT_EQ(second, nullptr);
     EXPECT_FALSE(secondHook);
@@ -438,7 +448,7 @@ TEST_F(ReplyTest, CloseAllReleasesEverySelectedSocket)
     EXPECT_EQ(reading.selected, 0);
     EXPECT_EQ(reading.countdown, 0);
     EXPECT_EQ(idle.handle, open) << "a socket never selected is not active";
-    pumpRounds(5);
+    pumpUntilIdle();
     EXPECT_TRUE(reading.reads.empty()) << "release reports no completion";
 }
 

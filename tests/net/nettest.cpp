@@ -1,16 +1,18 @@
 #include "tests/net/nettest.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <sys/socket.h>
 
 #include "net/hostlookup.h"
 #include "net/sockets.h"
-#include "tests/net/fullsendqueue.h"
+#include "tests/net/failingsend.h"
 
 void NetTest::SetUp()
 {
     failingSends = 0;
+    failingSendErrno = EAGAIN;
     ASSERT_EQ(sock::startup(sock::Version11, startup), 0);
     setNotificationWindow(&window);
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -30,9 +31,12 @@ std::mutex seamMutex;
 std::condition_variable seamChanged;
 bool gateOpen = false;
 int gatedEntered = 0;
-int gatedReturned = 0;
+int gatedWorkersEnded = 0;
 int seamHostError = HOST_NOT_FOUND;
 std::vector<std::string> askedNames;
+
+// Only a guard against a hang: every wait below is met within milliseconds.
+constexpr std::chrono::seconds HangGuard{30};
 
 void noteName(const char* name)
 {
@@ -94,6 +98,17 @@ int ipv6Lookup(const char*, hostent* entry, char* buffer, std::size_t, hostent**
     return 0;
 }
 
+// Destroyed when the worker thread that made it ends, after the lookup has handed its
+// result on: everything that worker was going to post has been posted by then.
+struct WorkerEnd {
+    ~WorkerEnd()
+    {
+        std::lock_guard<std::mutex> lock(seamMutex);
+        ++gatedWorkersEnded;
+        seamChanged.notify_all();
+    }
+};
+
 // Finishes only once the test opens the gate, with the alias lookup's entry.
 int gatedLookup(const char* name, hostent* entry, char* buffer, std::size_t size, hostent** result,
                 int* hostError)
@@ -104,22 +119,25 @@ int gatedLookup(const char* name, hostent* entry, char* buffer, std::size_t size
     }
     {
         std::unique_lock<std::mutex> lock(seamMutex);
+        static thread_local WorkerEnd workerEnd;
         ++gatedEntered;
         seamChanged.notify_all();
-        seamChanged.wait(lock, [] { return gateOpen; });
+        if (!seamChanged.wait_for(lock, HangGuard, [] { return gateOpen; })) {
+            ADD_FAILURE() << "the gate of the lookup of " << name << " was never opened";
+        }
     }
-    const int status = aliasLookup(name, entry, buffer, size, result, hostError);
-    std::lock_guard<std::mutex> lock(seamMutex);
-    ++gatedReturned;
-    seamChanged.notify_all();
-    return status;
+    return aliasLookup(name, entry, buffer, size, result, hostError);
 }
 
-// Waits until `count` gated lookups are waiting at the gate.
-void awaitGatedEntries(int count)
+// Waits until `count` gated lookups are waiting at the gate; false when they never are.
+bool awaitGatedEntries(int count)
 {
     std::unique_lock<std::mutex> lock(seamMutex);
-    seamChanged.wait(lock, [count] { return gatedEntered >= count; });
+    if (!seamChanged.wait_for(lock, HangGuard, [count] { return gatedEntered >= count; })) {
+        ADD_FAILURE() << gatedEntered << " of " << count << " gated lookups started";
+        return false;
+    }
+    return true;
 }
 
 void openGate()
@@ -129,11 +147,18 @@ void openGate()
     seamChanged.notify_all();
 }
 
-// Waits until every gated lookup that has started has returned (the gate is open).
-void awaitGatedReturns()
+// Opens the gate and waits until the worker of every gated lookup that has started has
+// ended; false when one never does.
+bool finishGatedLookups()
 {
+    openGate();
     std::unique_lock<std::mutex> lock(seamMutex);
-    seamChanged.wait(lock, [] { return gatedReturned == gatedEntered; });
+    if (!seamChanged.wait_for(lock, HangGuard, [] { return gatedWorkersEnded == gatedEntered; })) {
+        ADD_FAILURE() << gatedWorkersEnded << " of " << gatedEntered
+                      << " gated lookup workers ended";
+        return false;
+    }
+    return true;
 }
 
 uint32_t ip(const char* dotted)
@@ -174,14 +199,13 @@ protected:
         std::lock_guard<std::mutex> lock(seamMutex);
         gateOpen = false;
         gatedEntered = 0;
-        gatedReturned = 0;
+        gatedWorkersEnded = 0;
         seamHostError = HOST_NOT_FOUND;
         askedNames.clear();
     }
     void TearDown() override
     {
-        openGate();
-        awaitGatedReturns();
+        finishGatedLookups();
         NetTest::TearDown();
     }
 
@@ -466,7 +490,7 @@ TEST_F(ResolverTest, TimeOutEndsTheLookupAndItsLateResultIsIgnored)
     useLookup(gatedLookup);
     RecordingResolver resolver;
     resolver.start("slow.example", 120);
-    awaitGatedEntries(1);
+    ASSERT_TRUE(awaitGatedEntries(1));
     for (int second = 1; second < 120; ++second) {
         tick();
     }
@@ -478,9 +502,8 @@ TEST_F(ResolverTest, TimeOutEndsTheLookupAndItsLateResultIsIgnored)
     EXPECT_EQ(sinks.traces.back(), std::to_string(resolver.id) + " Resolver::complete TIMEOUT");
 
     routeMessage({HostLookupMessage, uint16_t(resolver.handle), 0}); // a message that comes late
-    openGate();
-    awaitGatedReturns();
-    pumpRounds(100);
+    ASSERT_TRUE(finishGatedLookups());
+    pumpUntilIdle();
     EXPECT_EQ(resolver.results.size(), 1u);
     EXPECT_EQ(lookupMessages(), 0) << "an abandoned lookup posts nothing";
     EXPECT_EQ(resolver.entryName(), "") << "nor writes into the resolver";
@@ -491,13 +514,13 @@ TEST_F(ResolverTest, ReleaseCancelsAPendingLookup)
     useLookup(gatedLookup);
     RecordingResolver resolver;
     resolver.start("slow.example", 120);
+    ASSERT_TRUE(awaitGatedEntries(1));
     resolver.release();
     EXPECT_EQ(resolver.results, std::vector<int16_t>{err::Cancelled});
     EXPECT_EQ(resolver.active, 0);
     EXPECT_EQ(resolver.countdown, 0);
-    openGate();
-    awaitGatedReturns();
-    pumpRounds(100);
+    ASSERT_TRUE(finishGatedLookups());
+    pumpUntilIdle();
     EXPECT_EQ(resolver.results.size(), 1u);
     EXPECT_EQ(resolver.entryName(), "");
 }
@@ -537,7 +560,7 @@ TEST_F(ResolverTest, RefusedLookupReportsFromInsideResolve)
         EXPECT_EQ(resolver.countdown, 0);
         EXPECT_EQ(resolver.address, INADDR_NONE);
         EXPECT_FALSE(sinks.traced("Resolver::complete")) << "complete is not called";
-        pumpRounds(10);
+        pumpUntilIdle();
         EXPECT_EQ(resolver.results.size(), 1u);
         EXPECT_TRUE(askedNames.empty());
         ASSERT_EQ(sock::startup(sock::Version11, startup), 0);
@@ -553,13 +576,13 @@ TEST_F(ResolverTest, CloseAllCancelsEveryPendingLookup)
     RecordingResolver idle;
     numeric.start("10.1.2.3", 120);
     platform.start("slow.example", 120);
+    ASSERT_TRUE(awaitGatedEntries(1));
     closeAll();
     EXPECT_EQ(numeric.results, std::vector<int16_t>{err::Cancelled});
     EXPECT_EQ(platform.results, std::vector<int16_t>{err::Cancelled});
     EXPECT_TRUE(idle.results.empty()) << "an idle resolver is not active";
-    openGate();
-    awaitGatedReturns();
-    pumpRounds(100);
+    ASSERT_TRUE(finishGatedLookups());
+    pumpUntilIdle();
     EXPECT_EQ(numeric.results.size(), 1u) << "its posted message is dropped";
     EXPECT_EQ(platform.results.size(), 1u);
     EXPECT_EQ(platform.entryName(), "") << "the cancelled lookup wrote nothing";
@@ -580,14 +603,13 @@ TEST_F(ResolverTest, LookupsOutlivingTheirResolversWriteNothing)
     timedOut->resolve("slow-one.example", 1);
     auto destroyed = std::make_unique<RecordingResolver>();
     destroyed->resolve("slow-two.example", 120);
-    awaitGatedEntries(2);
+    ASSERT_TRUE(awaitGatedEntries(2));
 
     tick();
     EXPECT_EQ(timedOut, nullptr);
     destroyed.reset();
-    openGate();
-    awaitGatedReturns();
-    pumpRounds(200);
+    ASSERT_TRUE(finishGatedLookups());
+    pumpUntilIdle();
     EXPECT_EQ(lookupMessages(), 0);
 }
 
@@ -611,7 +633,7 @@ TEST_F(ResolverTest, ExpiryThatDeletesAnotherResolverKeepsTheTickWalk)
     EXPECT_EQ(second, nullptr);
     EXPECT_FALSE(secondHook);
     EXPECT_EQ(third.results, std::vector<int16_t>{err::Timeout});
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_EQ(third.results.size(), 1u) << "the numeric answers that follow are dropped";
     EXPECT_EQ(first->results.size(), 1u);
     delete first;
@@ -625,7 +647,6 @@ TEST_F(ResolverTest, MessageGoesToTheFirstActiveResolverWithTheHandle)
     second.handle = first.handle; // stands for a second lookup under the same handle
     second.active = 1;
     ASSERT_TRUE(pumpUntil([&] { return !first.results.empty(); }));
-    pumpRounds(5);
     EXPECT_EQ(first.results, std::vector<int16_t>{0});
     EXPECT_TRUE(second.results.empty());
 
@@ -640,7 +661,7 @@ TEST_F(ResolverTest, NumericAnswerAfterTheTimeOutIsDropped)
     resolver.start("10.1.2.3", 1);
     tick();
     EXPECT_EQ(resolver.results, std::vector<int16_t>{err::Timeout});
-    pumpRounds(10);
+    pumpUntilIdle();
     EXPECT_EQ(lookupMessages(), 1);
     EXPECT_EQ(resolver.results.size(), 1u);
     EXPECT_EQ(resolver.address, INADDR_NONE);
@@ -651,11 +672,11 @@ TEST_F(ResolverTest, ResolvingAgainGivesUpTheOutstandingLookup)
     useLookup(gatedLookup);
     RecordingResolver resolver;
     resolver.start("slow.example", 120);
+    ASSERT_TRUE(awaitGatedEntries(1));
     resolver.start("10.1.2.3", 120);
     ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
-    openGate();
-    awaitGatedReturns();
-    pumpRounds(100);
+    ASSERT_TRUE(finishGatedLookups());
+    pumpUntilIdle();
     EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
     EXPECT_EQ(resolver.address, ip("10.1.2.3"));
     EXPECT_EQ(resolver.entryName(), "10.1.2.3");

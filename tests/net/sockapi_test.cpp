@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <arpa/inet.h>
@@ -143,6 +144,36 @@ TEST_F(SockApiTest, LongerDatagramFailsWithMsgSizeAndIsConsumed)
     EXPECT_EQ(ntohs(from.sin_port), peer.port());
     EXPECT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 4);
     EXPECT_EQ(std::string(buffer, 4), "tail");
+}
+
+TEST_F(SockApiTest, NegativeLengthsAreRefusedWithInvalAndMoveNoData)
+{
+    sockaddr_in where{};
+    const int16_t handle = boundSocket(where);
+    Responder peer;
+    peer.send(where, text("waiting"));
+    const sockaddr_in to = loopback(peer.address(), peer.port());
+    char buffer[16] = {};
+    sockaddr_in from{};
+
+    struct Case {
+        const char* what;
+        std::function<int()> call;
+    };
+    const Case cases[] = {
+        {"sendTo", [&] { return sock::sendTo(handle, "data", -1, to); }},
+        {"recvFrom", [&] { return sock::recvFrom(handle, buffer, -1, from); }},
+        {"receive", [&] { return sock::receive(handle, buffer, -1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sock::setLastError(0);
+        EXPECT_EQ(c.call(), sock::SocketError);
+        EXPECT_EQ(sock::lastError(), err::Inval);
+    }
+    peer.serve(); // loopback delivers before the send returns
+    EXPECT_TRUE(peer.received.empty()) << "a datagram was sent";
+    EXPECT_EQ(sock::receive(handle, buffer, sizeof buffer), 7) << "the waiting datagram was taken";
 }
 
 TEST_F(SockApiTest, BlockingModeIsRefusedWhileSelected)

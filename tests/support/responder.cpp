@@ -1,8 +1,10 @@
 #include "tests/support/responder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include <QObject>
+#include <QSocketNotifier>
 
 #include <gtest/gtest.h>
 
@@ -12,12 +14,6 @@
 
 #include "tests/support/loopback.h"
 
-namespace {
-
-std::vector<Responder*> live;
-
-} // namespace
-
 Responder::Responder(const char* address, uint16_t port)
 {
     m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -26,13 +22,16 @@ Responder::Responder(const char* address, uint16_t port)
     if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&m_bound), sizeof m_bound) != 0 ||
         ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_bound), &length) != 0) {
         ADD_FAILURE() << "responder on " << address << ": " << std::strerror(errno);
+        return;
     }
-    live.push_back(this);
+    m_readable = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    QObject::connect(m_readable.get(), &QSocketNotifier::activated, m_readable.get(),
+                     [this] { serve(); });
 }
 
 Responder::~Responder()
 {
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    m_readable.reset(); // the notifier goes before the descriptor it watches
     ::close(m_fd);
 }
 
@@ -59,12 +58,5 @@ void Responder::serve()
         if (script) {
             script(received.back());
         }
-    }
-}
-
-void Responder::serveAll()
-{
-    for (Responder* responder : live) {
-        responder->serve();
     }
 }

@@ -2,15 +2,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <netinet/in.h>
 
 #include "tests/support/bytes.h"
 
+class QSocketNotifier;
+
 // A UDP peer on a loopback address, scripted by the test: every datagram it receives is
-// recorded and handed to `script`, which may answer. The pump serves every responder
-// while it exists.
+// recorded and handed to `script`, which may answer. It is served from the event loop
+// whenever a datagram waits for it, so the pump's waits see its answers.
 class Responder {
 public:
     struct Datagram {
@@ -31,8 +34,6 @@ public:
     void reply(const Datagram& question, const Bytes& reply) const { send(question.from, reply); }
     // Takes every waiting datagram.
     void serve();
-    // Serves every responder that exists; called by the pump.
-    static void serveAll();
 
     std::vector<Datagram> received;
     std::function<void(const Datagram&)> script;
@@ -40,4 +41,5 @@ public:
 private:
     int m_fd = -1;
     sockaddr_in m_bound{};
+    std::unique_ptr<QSocketNotifier> m_readable;
 };
