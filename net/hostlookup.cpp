@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -25,10 +26,14 @@ namespace sock {
 
 namespace {
 
-// What the worker fills in. The GUI thread reads it only once the task's future has
-// finished, which orders the two.
+// What the worker fills in. `name` and the size of `image` are set before it starts; the
+// rest it writes holding `mutex`, which the GUI thread takes to read them. The GUI thread
+// reads only once the task's future has finished, so it never waits for the lock; the
+// lock makes the hand-over explicit where the future's own ordering lies inside Qt, out of
+// sight of a thread checker.
 struct LookupResult {
     std::string name;
+    std::mutex mutex;
     std::vector<char> image; // the host entry, laid out with pointers into `image`
     int16_t error = 0;
     uint16_t length = 0;
@@ -77,6 +82,7 @@ void runLookup(LookupResult& result, HostLookupFunction lookup)
            scratch.size() < (std::size_t(1) << 20)) {
         scratch.resize(scratch.size() * 2);
     }
+    const std::lock_guard<std::mutex> lock(result.mutex);
     if (status != 0 || found == nullptr) {
         result.error = errorFromHostError(status != 0 ? NO_RECOVERY : hostError);
         return;
@@ -119,7 +125,8 @@ void onFinished(uint16_t handle)
     }
     Task& task = found->second;
     task.finished = true;
-    const LookupResult& result = *task.result;
+    LookupResult& result = *task.result;
+    const std::lock_guard<std::mutex> lock(result.mutex);
     postHostLookupResult(task.window,
                          {task.message, handle, makeLParam(result.length, result.error)}, handle);
 }
@@ -192,9 +199,12 @@ void deliverHostEntry(uint16_t task)
     if (found == tasks.end() || !found->second.finished) {
         return;
     }
-    const LookupResult& result = *found->second.result;
-    if (result.error == 0) {
-        copyHostEntry(found->second.buffer, result.image.data(), result.image.size());
+    { // unlocked before the task, which may hold the last share of the result, goes
+        LookupResult& result = *found->second.result;
+        const std::lock_guard<std::mutex> lock(result.mutex);
+        if (result.error == 0) {
+            copyHostEntry(found->second.buffer, result.image.data(), result.image.size());
+        }
     }
     tasks.erase(found);
 }

@@ -48,9 +48,11 @@ public:
         return false;
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
+    // Only the marker is ever sent to the watch itself. The event is not looked at: one
+    // posted from another thread was handed over inside Qt.
+    bool eventFilter(QObject* receiver, QEvent*) override
     {
-        if (event->type() != markerType()) {
+        if (receiver != this) {
             ++m_events;
             QAbstractEventDispatcher::instance()->interrupt();
         }
