@@ -31,16 +31,12 @@ std::string lowered(std::string_view text)
     return result;
 }
 
-// The value of a "key=value" line: after the first "=", without the blanks around it.
+// The value of a "key=value" line as its readers see it: after the first "=", up to a
+// zero byte (values are texts, which end there), without the blanks around it.
 std::string_view valueOf(std::string_view line)
 {
-    return trimmedBlanks(line.substr(line.find('=') + 1));
-}
-
-// A value as its reader sees it: texts end at a zero byte.
-std::string_view valueText(std::string_view value)
-{
-    return value.substr(0, value.find('\0'));
+    const std::string_view value = line.substr(line.find('=') + 1);
+    return trimmedBlanks(value.substr(0, value.find('\0')));
 }
 
 bool isSectionLine(std::string_view trimmedLine)
@@ -312,7 +308,7 @@ std::string Profile::readString(std::string_view section, std::string_view key,
     if (!value) {
         return std::string(defaultValue);
     }
-    return std::string(valueText(*value));
+    return std::string(*value);
 }
 
 bool Profile::writeString(std::string_view section, std::string_view key, std::string_view value)
@@ -339,7 +335,7 @@ bool Profile::writeString(std::string_view section, std::string_view key, std::s
         std::string& text = target.lines[keyAt->second].text;
         // A key that already reads as `value` keeps its line, so a save that changes
         // nothing leaves a hand-edited file byte for byte as it was.
-        if (valueText(valueOf(text)) != value) {
+        if (valueOf(text) != value) {
             text.replace(text.find('=') + 1, std::string::npos, value);
         }
         return true;

@@ -53,7 +53,8 @@ public:
     // The number formed by the value's leading decimal digits (0 without any, 65535 for
     // anything larger), or `defaultValue` when the key is missing.
     uint16_t readInt(std::string_view section, std::string_view key, uint16_t defaultValue) const;
-    // The value, up to its first zero byte, or `defaultValue` when the key is missing.
+    // The value, up to its first zero byte and without the blanks around what is left, or
+    // `defaultValue` when the key is missing.
     std::string readString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
 
@@ -93,7 +94,8 @@ private:
 
     Profile() = default;
     void parse(std::string_view bytes);
-    // The value of the key (without the blanks around it); nullopt when it is missing.
+    // The value of the key (up to a zero byte, without the blanks around it); nullopt when
+    // it is missing.
     std::optional<std::string_view> findValue(std::string_view section, std::string_view key) const;
 
     std::string m_path;

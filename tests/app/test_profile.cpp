@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "Nameserver", "\xff\xfe\x80ns"},
         StringCase{"ZeroByteEndsTheValue", "[Settings]\nNameserver=ab\0cd\n"s, "Settings",
                    "Nameserver", "ab"},
+        StringCase{"BlanksBeforeAZeroByteAreNotPartOfTheValue",
+                   "[Settings]\nNameserver= ab \0 cd \n"s, "Settings", "Nameserver", "ab"},
         StringCase{"ByteOrderMarkBeforeFirstSection", "\xEF\xBB\xBF[Settings]\nNameserver=ns1\n",
                    "Settings", "Nameserver", "ns1"},
         StringCase{"ByteOrderMarkOnlyAtTheStart", "[A]\n\xEF\xBB\xBF[Settings]\nNameserver=ns1\n",
