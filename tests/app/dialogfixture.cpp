@@ -34,8 +34,10 @@ namespace {
 std::string ownName; // written on the GUI thread before any lookup runs
 std::atomic<bool> ownNameFails{false};
 std::mutex slowMutex;
-std::condition_variable slowReleased;
-unsigned slowGeneration = 0;
+std::condition_variable slowChanged;
+// Set by releaseSlowLookups until the next install(), so that a lookup whose worker comes
+// to the wait only after the release is not held up either.
+bool slowReleased = false;
 
 bool endsWith(const std::string& text, const std::string& tail)
 {
@@ -59,11 +61,9 @@ int lookup(const char* name, hostent* entry, char* buffer, std::size_t size, hos
     }
     if (endsWith(asked, ".slow.test")) {
         std::unique_lock<std::mutex> lock(slowMutex);
-        const unsigned started = slowGeneration;
         // The deadline only guards against a hang: the release comes at the latest when
         // the test ends.
-        if (!slowReleased.wait_for(lock, std::chrono::seconds(30),
-                                   [started] { return slowGeneration != started; })) {
+        if (!slowChanged.wait_for(lock, std::chrono::seconds(30), [] { return slowReleased; })) {
             ADD_FAILURE() << "the slow lookup of " << asked << " was never released";
         }
     }
@@ -76,6 +76,10 @@ void install()
 {
     ownName = ownHostName();
     ownNameFails = false;
+    {
+        std::lock_guard<std::mutex> lock(slowMutex);
+        slowReleased = false;
+    }
     sock::installHostLookupSeam({lookup, nullptr});
 }
 
@@ -88,8 +92,8 @@ void uninstall()
 void releaseSlowLookups()
 {
     std::lock_guard<std::mutex> lock(slowMutex);
-    ++slowGeneration;
-    slowReleased.notify_all();
+    slowReleased = true;
+    slowChanged.notify_all();
 }
 
 void failOwnHostName(bool fail)

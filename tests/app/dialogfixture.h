@@ -33,7 +33,7 @@ class QWidget;
 namespace hostseam {
 void install();
 void uninstall();
-// Ends every lookup of a ".slow.test" name waiting so far.
+// Ends every lookup of a ".slow.test" name, waiting or still to come, until the next install().
 void releaseSlowLookups();
 // While set, the machine's own host name is not found either.
 void failOwnHostName(bool fail);
