@@ -119,7 +119,7 @@ int gatedLookup(const char* name, hostent* entry, char* buffer, std::size_t size
     }
     {
         std::unique_lock<std::mutex> lock(seamMutex);
-        static thread_local WorkerEnd workerEnd;
+        thread_local WorkerEnd workerEnd;
         ++gatedEntered;
         seamChanged.notify_all();
         if (!seamChanged.wait_for(lock, HangGuard, [] { return gateOpen; })) {
