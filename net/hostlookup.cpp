@@ -1,9 +1,9 @@
 #include "net/hostlookup.h"
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,16 +27,16 @@ namespace sock {
 namespace {
 
 // What the worker fills in. `name` and the size of `image` are set before it starts; the
-// rest it writes holding `mutex`, which the GUI thread takes to read them. The GUI thread
-// reads only once the task's future has finished, so it never waits for the lock; the
-// lock makes the hand-over explicit where the future's own ordering lies inside Qt, out of
-// sight of a thread checker.
+// rest it writes before it sets `written`, and the GUI thread reads them only after seeing
+// it set. The task's finished future orders the two already, but inside Qt, out of sight
+// of a thread checker; the release and acquire of `written` state that order in our own
+// code, without a lock.
 struct LookupResult {
     std::string name;
-    std::mutex mutex;
     std::vector<char> image; // the host entry, laid out with pointers into `image`
     int16_t error = 0;
     uint16_t length = 0;
+    std::atomic<bool> written{false};
 };
 
 // An outstanding lookup, on the GUI thread. The worker holds only its own share of
@@ -69,8 +69,8 @@ int16_t errorFromHostError(int hostError)
     }
 }
 
-// Runs on the worker: touches nothing but `result`.
-void runLookup(LookupResult& result, HostLookupFunction lookup)
+// Fills in `result` on the worker.
+void fillResult(LookupResult& result, HostLookupFunction lookup)
 {
     hostent entry{};
     hostent* found = nullptr;
@@ -82,7 +82,6 @@ void runLookup(LookupResult& result, HostLookupFunction lookup)
            scratch.size() < (std::size_t(1) << 20)) {
         scratch.resize(scratch.size() * 2);
     }
-    const std::lock_guard<std::mutex> lock(result.mutex);
     if (status != 0 || found == nullptr) {
         result.error = errorFromHostError(status != 0 ? NO_RECOVERY : hostError);
         return;
@@ -98,6 +97,13 @@ void runLookup(LookupResult& result, HostLookupFunction lookup)
         return;
     }
     result.length = uint16_t(used);
+}
+
+// Runs on the worker: touches nothing but `result`.
+void runLookup(LookupResult& result, HostLookupFunction lookup)
+{
+    fillResult(result, lookup);
+    result.written.store(true, std::memory_order_release);
 }
 
 // A free, non-zero handle: the next one from the counter, passing over those in use.
@@ -124,9 +130,11 @@ void onFinished(uint16_t handle)
         return;
     }
     Task& task = found->second;
+    const LookupResult& result = *task.result;
+    if (!result.written.load(std::memory_order_acquire)) {
+        return; // the future ends only after the worker has written its result
+    }
     task.finished = true;
-    LookupResult& result = *task.result;
-    const std::lock_guard<std::mutex> lock(result.mutex);
     postHostLookupResult(task.window,
                          {task.message, handle, makeLParam(result.length, result.error)}, handle);
 }
@@ -199,12 +207,9 @@ void deliverHostEntry(uint16_t task)
     if (found == tasks.end() || !found->second.finished) {
         return;
     }
-    { // unlocked before the task, which may hold the last share of the result, goes
-        LookupResult& result = *found->second.result;
-        const std::lock_guard<std::mutex> lock(result.mutex);
-        if (result.error == 0) {
-            copyHostEntry(found->second.buffer, result.image.data(), result.image.size());
-        }
+    const LookupResult& result = *found->second.result;
+    if (result.error == 0) {
+        copyHostEntry(found->second.buffer, result.image.data(), result.image.size());
     }
     tasks.erase(found);
 }
