@@ -8,8 +8,8 @@
 #include "core/settings.h"
 #include "dns/enginehooks.h"
 #include "dns/reply.h"
+#include "net/platform/socketevents.h"
 #include "net/resolver.h"
-#include "net/socketevents.h"
 
 Resolver* resolvedServer = nullptr;
 

@@ -5,7 +5,7 @@
 #include "core/errcodes.h"
 #include "core/sinks.h"
 #include "core/tracestream.h"
-#include "net/sockapi.h"
+#include "net/platform/sockapi.h"
 
 namespace {
 

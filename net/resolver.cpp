@@ -7,10 +7,10 @@
 #include "core/errcodes.h"
 #include "core/sinks.h"
 #include "core/tracestream.h"
-#include "net/hostentry.h"
-#include "net/hostlookup.h"
-#include "net/message.h"
-#include "net/sockapi.h"
+#include "net/platform/hostentry.h"
+#include "net/platform/hostlookup.h"
+#include "net/platform/message.h"
+#include "net/platform/sockapi.h"
 #include "net/sockets.h"
 
 PointerList resolverRegistry;

@@ -9,9 +9,9 @@
 #include "core/errcodes.h"
 #include "core/sinks.h"
 #include "core/tracestream.h"
-#include "net/asyncselect.h"
-#include "net/message.h"
-#include "net/sockapi.h"
+#include "net/platform/asyncselect.h"
+#include "net/platform/message.h"
+#include "net/platform/sockapi.h"
 
 PointerList socketRegistry;
 

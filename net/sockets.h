@@ -7,7 +7,7 @@
 
 #include "core/collect.h"
 #include "core/services.h"
-#include "net/socketevents.h"
+#include "net/platform/socketevents.h"
 
 class QObject;
 

@@ -16,7 +16,7 @@
 #include "app/transcript.h"
 #include "core/settings.h"
 #include "dns/resolv2.h"
-#include "net/sockapi.h"
+#include "net/platform/sockapi.h"
 #include "net/sockets.h"
 #include "tests/app/appdatatestsupport.h"
 

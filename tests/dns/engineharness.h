@@ -9,7 +9,7 @@
 
 #include "core/settings.h"
 #include "dns/resolv2.h"
-#include "net/sockapi.h"
+#include "net/platform/sockapi.h"
 #include "tests/dns/bytes.h"
 #include "tests/support/answer.h"
 #include "tests/support/pump.h"

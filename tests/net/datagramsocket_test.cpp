@@ -11,9 +11,10 @@
 
 #include "core/errcodes.h"
 #include "core/services.h"
-#include "net/asyncselect.h"
 #include "net/datagramsocket.h"
-#include "net/sockapi.h"
+#include "net/platform/asyncselect.h"
+#include "net/platform/sockapi.h"
+#include "net/routing.h"
 #include "tests/net/failingsend.h"
 #include "tests/net/nettest.h"
 

@@ -5,7 +5,7 @@
 
 #include <sys/socket.h>
 
-#include "net/hostlookup.h"
+#include "net/platform/hostlookup.h"
 #include "net/sockets.h"
 #include "tests/net/failingsend.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/sockapi.h"
+#include "net/platform/sockapi.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pump.h"
 #include "tests/support/recordingsinks.h"

@@ -17,10 +17,11 @@
 
 #include "core/errcodes.h"
 #include "core/services.h"
-#include "net/hostentry.h"
-#include "net/hostlookup.h"
+#include "net/platform/hostentry.h"
+#include "net/platform/hostlookup.h"
+#include "net/platform/sockapi.h"
 #include "net/resolver.h"
-#include "net/sockapi.h"
+#include "net/routing.h"
 #include "net/sockets.h"
 #include "tests/net/nettest.h"
 

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "core/errcodes.h"
-#include "net/asyncselect.h"
-#include "net/sockapi.h"
+#include "net/platform/asyncselect.h"
+#include "net/platform/sockapi.h"
+#include "net/routing.h"
 #include "net/sockets.h"
 #include "tests/net/nettest.h"
 

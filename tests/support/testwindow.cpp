@@ -1,5 +1,7 @@
 #include "tests/support/testwindow.h"
 
+#include "net/routing.h"
+
 bool TestWindow::event(QEvent* event)
 {
     PostedMessage message;

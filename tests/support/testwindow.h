@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "net/message.h"
+#include "net/platform/message.h"
 
 // Stands in for the main dialog: unpacks every posted message, keeps a copy and, unless
 // told otherwise, routes it to dispatch as the dialog does.

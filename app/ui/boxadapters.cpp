@@ -1,0 +1,103 @@
+#include "app/ui/boxadapters.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+
+#include "app/ui/mainlayout.h"
+#include "app/ui/resultsbox.h"
+
+namespace {
+
+std::string bytesOf(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QString textOf(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// Runs `change` on the box's list and puts back the text of its edit field, which the
+// combo box would otherwise replace whenever its current entry moves.
+template <class Change> void keepingEditText(QComboBox& box, Change change)
+{
+    const QString text = box.currentText();
+    change();
+    if (box.currentText() != text) {
+        box.setEditText(text);
+    }
+}
+
+} // namespace
+
+int16_t ComboBoxNameServers::count() const
+{
+    return int16_t(std::min(m_box.count(), int(INT16_MAX)));
+}
+
+std::optional<std::string> ComboBoxNameServers::entry(int16_t index) const
+{
+    if (index < 0 || index >= m_box.count()) {
+        return std::nullopt;
+    }
+    return bytesOf(m_box.itemText(index));
+}
+
+void ComboBoxNameServers::append(const std::string& text)
+{
+    keepingEditText(m_box, [&] { m_box.addItem(textOf(text)); });
+}
+
+void ComboBoxNameServers::removeAt(int16_t index)
+{
+    if (index < 0 || index >= m_box.count()) {
+        return;
+    }
+    keepingEditText(m_box, [&] { m_box.removeItem(index); });
+}
+
+void ComboBoxNameServers::select(int16_t index)
+{
+    m_box.setCurrentIndex(index);
+}
+
+std::string ComboBoxNameServers::currentText() const
+{
+    return bytesOf(m_box.currentText());
+}
+
+void ResultsBoxView::showText(std::string_view text)
+{
+    showResults(m_box, text);
+}
+
+std::string DialogLookupBoxes::nameText() const
+{
+    return bytesOf(m_layout.name->text());
+}
+
+std::string DialogLookupBoxes::serverText() const
+{
+    return bytesOf(m_layout.nameServer->currentText());
+}
+
+int16_t DialogLookupBoxes::typeIndex() const
+{
+    return int16_t(m_layout.type->currentIndex());
+}
+
+void DialogLookupBoxes::closeServerList()
+{
+    m_layout.nameServer->hidePopup();
+}
+
+void DialogLookupBoxes::selectName(int count)
+{
+    m_layout.name->setSelection(0, count);
+}

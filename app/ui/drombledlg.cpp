@@ -1,0 +1,202 @@
+#include "app/ui/drombledlg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QString>
+#include <QTimerEvent>
+
+#include "app/appsinks.h"
+#include "app/debuglog.h"
+#include "app/lookup.h"
+#include "app/lookupresolvers.h"
+#include "app/querytypes.h"
+#include "app/settingsfile.h"
+#include "app/ui/aboutdialog.h"
+#include "app/ui/boxadapters.h"
+#include "app/ui/outoftimers.h"
+#include "app/ui/resultsbox.h"
+#include "app/ui/startupseams.h"
+#include "core/errcodes.h"
+#include "core/services.h"
+#include "core/sinks.h"
+#include "core/tracestream.h"
+#include "net/platform/message.h"
+#include "net/platform/sockapi.h"
+#include "net/routing.h"
+#include "net/sockets.h"
+
+namespace {
+
+constexpr int TickMilliseconds = 1000;
+
+// Starts the sockets interface, asking for version 1.1: true when it runs with that
+// version. A start that grants another version is stopped again and counts as failed.
+bool startSockets(sock::StartupData& data)
+{
+    if (startupSeams().startSockets(sock::Version11, data) != 0) {
+        return false;
+    }
+    if (data.version != sock::Version11) {
+        sock::cleanup();
+        sock::setLastError(err::VerNotSupported);
+        return false;
+    }
+    return true;
+}
+
+// The start-up lines of the debug log: "Init", the implementation's description and
+// status texts when they are not empty, then its limits.
+void logStartup(const sock::StartupData& data)
+{
+    writeLog("Init");
+    if (data.description[0] != '\0') {
+        writeLog(data.description);
+    }
+    if (data.systemStatus[0] != '\0') {
+        writeLog(data.systemStatus);
+    }
+    TraceStream line;
+    line << "Max Sockets = " << data.maxSockets << " Max UDP Datagram = " << data.maxUdpDatagram
+         << TraceStream::ends;
+    writeLog(line.text);
+}
+
+} // namespace
+
+LookupDialog::LookupDialog() : m_layout(buildMainLayout(*this))
+{
+    m_nameServers = std::make_unique<ComboBoxNameServers>(*m_layout.nameServer);
+    m_resultsView = std::make_unique<ResultsBoxView>(*m_layout.results);
+    m_boxes = std::make_unique<DialogLookupBoxes>(m_layout);
+    m_sinks = std::make_unique<AppSinks>(*m_resultsView, *m_nameServers);
+    m_controller =
+        std::make_unique<LookupController>(*m_boxes, m_sinks->transcript(), *m_nameServers);
+    installSinks(m_sinks.get());
+
+    connect(m_layout.lookup, &QPushButton::clicked, this, [this] { m_controller->lookup(); });
+    connect(m_layout.close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_layout.save, &QPushButton::clicked, this, [this] {
+        if (const std::optional<std::string> failure = saveAsDefaultNameServer(*m_nameServers)) {
+            m_controller->report(failure->c_str());
+        }
+    });
+    connect(m_layout.about, &QPushButton::clicked, this, &LookupDialog::openAbout);
+    // Lookup follows the Name box: enabled while it holds at least one character.
+    connect(m_layout.name, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_layout.lookup->setEnabled(!text.isEmpty()); });
+}
+
+LookupDialog::~LookupDialog()
+{
+    shutdown();
+    // The resolved server goes first, while its last trace line still reaches the log;
+    // then the controller reference is cleared and the sinks go.
+    m_controller.reset();
+    installSinks(nullptr);
+}
+
+bool LookupDialog::initialise()
+{
+    // Qt centres a window without an owner on the screen by itself.
+    connect(addAboutMenuItem(*this), &QAction::triggered, this, &LookupDialog::openAbout);
+
+    // The results box: its font, read-only, its tab stops; then the resize margins and
+    // the minimum size, from where the boxes stand now.
+    setUpResultsBox(*m_layout.results, m_layout.units);
+    m_margins = resizeMarginsOf(m_layout);
+    setMinimumSize(minimumClientSize(m_layout));
+
+    if (const std::optional<std::string> failure = loadSettings()) {
+        m_controller->report(failure->c_str());
+    }
+
+    for (int16_t row = 0; row < QueryTypeCount; ++row) {
+        m_layout.type->addItem(QString::fromLatin1(queryTypes[row].label));
+    }
+    m_layout.type->setCurrentIndex(AllRecordsRow);
+
+    loadNameServerList(*m_nameServers);
+
+    m_timerId = startupSeams().startTimer(*this, TickMilliseconds);
+    if (m_timerId == 0) {
+        showOutOfTimers(this);
+        // Nothing is saved and nothing else runs.
+        std::_Exit(1);
+    }
+
+    // A failed start is not reported: every later network operation fails through its
+    // own completion path.
+    sock::StartupData data;
+    if (startSockets(data)) {
+        setNotificationWindow(this);
+        logStartup(data);
+        readLocalHostName();
+        startHostLookup();
+    }
+    return true;
+}
+
+void LookupDialog::shutdown()
+{
+    if (m_shutDown) {
+        return;
+    }
+    m_shutDown = true;
+    // Pending lookups report CANCELLED while the transcript and the log still take lines.
+    closeAll();
+    sock::cleanup();
+    // Nothing may post to this window once it is gone.
+    setNotificationWindow(nullptr);
+    // No window remains to show a failure: it goes to standard error.
+    if (const std::optional<std::string> failure = saveSettings(*m_nameServers)) {
+        std::fprintf(stderr, "%s\n", failure->c_str());
+        std::fflush(stderr);
+    }
+}
+
+void LookupDialog::done(int result)
+{
+    QDialog::done(result);
+    shutdown();
+}
+
+bool LookupDialog::event(QEvent* event)
+{
+    PostedMessage message;
+    if (unpackMessage(event, message)) {
+        routeMessage(message);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void LookupDialog::timerEvent(QTimerEvent* event)
+{
+    // Only the one-second timer ticks; Qt's own timers on this window keep their meaning.
+    if (m_timerId != 0 && event->timerId() == m_timerId) {
+        tick();
+        return;
+    }
+    QDialog::timerEvent(event);
+}
+
+void LookupDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_margins) {
+        fitResultsBox(m_layout, *m_margins, event->size());
+    }
+}
+
+void LookupDialog::openAbout()
+{
+    // Runs its own loop: the timer and the posted messages go on being handled meanwhile.
+    AboutDialog about(this);
+    about.exec();
+}

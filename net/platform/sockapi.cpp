@@ -1,0 +1,299 @@
+#include "net/platform/sockapi.h"
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "core/errcodes.h"
+#include "net/platform/asyncselect.h"
+#include "net/platform/hostlookup.h"
+
+namespace sock {
+
+SendToFunction systemSendTo = ::sendto;
+
+namespace {
+
+bool running = false;
+int16_t lastErrorValue = 0;
+std::set<int16_t> openHandles; // descriptors this layer opened and has not closed
+
+struct ErrnoEntry {
+    int errnoValue;
+    int16_t code;
+};
+
+// errno values and the error numbers that stand for them. EBADF means a handle that
+// is no (longer a) socket, as the sockets interface reports it.
+constexpr ErrnoEntry errnoTable[] = {
+    {EINTR, err::Intr},
+    {EBADF, err::NotSock},
+    {ENOTSOCK, err::NotSock},
+    {EACCES, err::Acces},
+    {EPERM, err::Acces},
+    {EFAULT, err::Fault},
+    {EINVAL, err::Inval},
+    {EMFILE, err::MFile},
+    {ENFILE, err::MFile},
+    {EAGAIN, err::WouldBlock},
+    {EWOULDBLOCK, err::WouldBlock},
+    {EINPROGRESS, err::InProgress},
+    {EALREADY, err::Already},
+    {EDESTADDRREQ, err::DestAddrReq},
+    {EMSGSIZE, err::MsgSize},
+    {EPROTOTYPE, err::ProtoType},
+    {ENOPROTOOPT, err::NoProtoOpt},
+    {EPROTONOSUPPORT, err::ProtoNoSupport},
+    {ESOCKTNOSUPPORT, err::SocktNoSupport},
+    {EOPNOTSUPP, err::OpNotSupp},
+    {EPFNOSUPPORT, err::PfNoSupport},
+    {EAFNOSUPPORT, err::AfNoSupport},
+    {EADDRINUSE, err::AddrInUse},
+    {EADDRNOTAVAIL, err::AddrNotAvail},
+    {ENETDOWN, err::NetDown},
+    {ENETUNREACH, err::NetUnreach},
+    {ENETRESET, err::NetReset},
+    {ECONNABORTED, err::ConnAborted},
+    {ECONNRESET, err::ConnReset},
+    {ENOBUFS, err::NoBufs},
+    {ENOMEM, err::NoBufs},
+    {EISCONN, err::IsConn},
+    {ENOTCONN, err::NotConn},
+    {ESHUTDOWN, err::Shutdown},
+    {ETOOMANYREFS, err::TooManyRefs},
+    {ETIMEDOUT, err::TimedOut},
+    {ECONNREFUSED, err::ConnRefused},
+    {ELOOP, err::Loop},
+    {ENAMETOOLONG, err::NameTooLong},
+    {EHOSTDOWN, err::HostDown},
+    {EHOSTUNREACH, err::HostUnreach},
+    {ENOTEMPTY, err::NotEmpty},
+    {EUSERS, err::Users},
+    {EDQUOT, err::DQuot},
+    {ESTALE, err::Stale},
+    {EREMOTE, err::Remote},
+};
+
+// Sets the last error from errno and returns SocketError.
+int failFromErrno()
+{
+    lastErrorValue = errorFromErrno(errno);
+    return SocketError;
+}
+
+int fail(int16_t error)
+{
+    lastErrorValue = error;
+    return SocketError;
+}
+
+void copyText(char* field, std::size_t size, const char* text)
+{
+    std::strncpy(field, text, size - 1);
+    field[size - 1] = '\0';
+}
+
+uint16_t descriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > 65535) {
+        return 65535;
+    }
+    return uint16_t(limit.rlim_cur);
+}
+
+} // namespace
+
+int16_t errorFromErrno(int errnoValue)
+{
+    for (const ErrnoEntry& entry : errnoTable) {
+        if (entry.errnoValue == errnoValue) {
+            return entry.code;
+        }
+    }
+    // Any other failure of the system: the network subsystem is not usable.
+    return err::NetDown;
+}
+
+int16_t lastError()
+{
+    return lastErrorValue;
+}
+
+void setLastError(int16_t error)
+{
+    lastErrorValue = error;
+}
+
+int16_t startup(uint16_t version, StartupData& data)
+{
+    data = StartupData{};
+    copyText(data.description, sizeof data.description, "Linux sockets");
+    copyText(data.systemStatus, sizeof data.systemStatus, "Running");
+    data.maxSockets = descriptorLimit();
+    data.maxUdpDatagram = MaxUdpDatagram;
+    const uint8_t major = uint8_t(version & 0xFF);
+    const uint8_t minor = uint8_t(version >> 8);
+    if (major < 1 || (major == 1 && minor < 1)) {
+        return err::VerNotSupported;
+    }
+    data.version = Version11;
+    running = true;
+    return 0;
+}
+
+int cleanup()
+{
+    if (!running) {
+        return fail(err::NotInitialised);
+    }
+    cancelAllHostLookups();
+    dropAllSelections();
+    for (int16_t handle : openHandles) {
+        ::close(handle);
+    }
+    openHandles.clear();
+    running = false;
+    return 0;
+}
+
+bool started()
+{
+    return running;
+}
+
+int16_t openSocket(int type)
+{
+    if (!running) {
+        fail(err::NotInitialised);
+        return InvalidSocket;
+    }
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        failFromErrno();
+        return InvalidSocket;
+    }
+    if (fd > INT16_MAX) {
+        // A handle is 16 bits wide; a descriptor beyond that cannot be named.
+        ::close(fd);
+        fail(err::MFile);
+        return InvalidSocket;
+    }
+    openHandles.insert(int16_t(fd));
+    return int16_t(fd);
+}
+
+int closeSocket(int16_t handle)
+{
+    if (!isOpen(handle)) {
+        return SocketError;
+    }
+    dropSelection(handle);
+    openHandles.erase(handle);
+    // The descriptor is gone after close() even when it reports an error.
+    return ::close(handle) == 0 ? 0 : failFromErrno();
+}
+
+bool isOpen(int16_t handle)
+{
+    if (!running) {
+        lastErrorValue = err::NotInitialised;
+        return false;
+    }
+    if (openHandles.count(handle) == 0) {
+        lastErrorValue = err::NotSock;
+        return false;
+    }
+    return true;
+}
+
+int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
+{
+    if (!isOpen(handle)) {
+        return SocketError;
+    }
+    if (length < 0) {
+        return fail(err::Inval);
+    }
+    ssize_t sent;
+    do {
+        sent = systemSendTo(handle, data, std::size_t(length), MSG_NOSIGNAL,
+                            reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) {
+        failFromErrno();
+        if (lastErrorValue == err::WouldBlock) {
+            selectAfterWouldBlock(handle);
+        }
+        return SocketError;
+    }
+    return int(sent);
+}
+
+int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from)
+{
+    if (!isOpen(handle)) {
+        return SocketError;
+    }
+    if (size < 0) {
+        return fail(err::Inval);
+    }
+    iovec part{buffer, std::size_t(size)};
+    msghdr header{};
+    header.msg_name = &from;
+    header.msg_namelen = sizeof from;
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    ssize_t length;
+    do {
+        // MSG_TRUNC makes the call report the datagram's full length, so a datagram
+        // longer than the buffer is seen as such rather than silently cut.
+        length = ::recvmsg(handle, &header, MSG_TRUNC);
+    } while (length < 0 && errno == EINTR);
+    const int result = length < 0      ? failFromErrno()
+                       : length > size ? fail(err::MsgSize)
+                                       : int(length);
+    selectAfterReceive(handle);
+    return result;
+}
+
+int receive(int16_t handle, void* buffer, int size)
+{
+    if (!isOpen(handle)) {
+        return SocketError;
+    }
+    if (size < 0) {
+        return fail(err::Inval);
+    }
+    ssize_t length;
+    do {
+        length = ::recv(handle, buffer, std::size_t(size), 0);
+    } while (length < 0 && errno == EINTR);
+    const int result = length < 0 ? failFromErrno() : int(length);
+    selectAfterReceive(handle);
+    return result;
+}
+
+int setNonBlocking(int16_t handle, int nonBlocking)
+{
+    if (!isOpen(handle)) {
+        return SocketError;
+    }
+    if (nonBlocking == 0 && isSelected(handle)) {
+        return fail(err::Inval);
+    }
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0) {
+        return failFromErrno();
+    }
+    const int wanted = nonBlocking != 0 ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    return ::fcntl(handle, F_SETFL, wanted) == 0 ? 0 : failFromErrno();
+}
+
+} // namespace sock

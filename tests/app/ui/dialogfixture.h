@@ -1,0 +1,97 @@
+#pragma once
+
+// The harness of the main dialog's tests: the real dialog on Qt's offscreen platform, its
+// settings file and debug log in temporary folders, a scripted name server on 127.0.0.1
+// reached through the engine's question-port hook, host lookups answered by the platform
+// layer's seam, and a one-second timer that never fires by itself (tests tick it).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/ui/drombledlg.h"
+#include "core/settings.h"
+#include "tests/app/appdatatestsupport.h"
+#include "tests/support/answer.h"
+#include "tests/support/bytes.h"
+#include "tests/support/qtprinters.h"
+#include "tests/support/question.h"
+#include "tests/support/responder.h"
+
+class QPushButton;
+class QWidget;
+
+// Host names as the seam answers them, on the lookup's worker thread:
+// - "localhost" in any case, and the machine's own host name: the system's lookup of
+//   "localhost" (/etc/hosts), so that nothing goes to a configured name server;
+// - names ending in ".slow.test": no answer until releaseSlowLookups(), then
+//   HOST_NOT_FOUND;
+// - every other name: HOST_NOT_FOUND.
+namespace hostseam {
+void install();
+void uninstall();
+// Ends every lookup of a ".slow.test" name, waiting or still to come, until the next install().
+void releaseSlowLookups();
+// While set, the machine's own host name is not found either.
+void failOwnHostName(bool fail);
+// The machine's own host name, as the dialog looks it up at start-up.
+std::string ownHostName();
+} // namespace hostseam
+
+// The interval the dialog last asked its timer for, in milliseconds.
+extern int requestedTimerInterval;
+// The id of the timer the tests give the dialog.
+constexpr int TestTimerId = 4242;
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes Dromble.ini before the dialog opens.
+    void writeSettingsFile(const std::string& text);
+    // Makes the dialog, initialises it and shows it.
+    void openDialog();
+    // Presses Close and destroys the dialog.
+    void closeDialog();
+
+    // Types into the boxes (the Name Server box's edit field and the Name box), replacing
+    // what they held, and picks a row of the Type list.
+    void typeServer(const std::string& text);
+    void typeName(const std::string& text);
+    void pickType(int row);
+    // Presses Lookup.
+    void pressLookup();
+
+    // The transcript and what it holds as whole lines (without their CR LF).
+    std::string transcript() const;
+    std::vector<std::string> transcriptLines() const;
+    // True once the transcript holds `line` as a whole line.
+    bool hasLine(const std::string& line) const;
+    // Pumps until the transcript holds `line`; false when it never does.
+    bool waitForLine(const std::string& line);
+    // Delivers one tick of the dialog's one-second timer.
+    void tickTimer();
+
+    std::string settingsFileText() const;
+    // The debug log, and its lines (without their line ends).
+    std::string logText() const;
+    std::vector<std::string> logLines() const;
+
+    testsupport::TempDir configFolder;
+    testsupport::TempDir workFolder;
+    std::unique_ptr<testsupport::ScopedEnv> configHome;
+    std::unique_ptr<testsupport::ScopedCwd> workingDirectory;
+    Responder nameServer;
+    std::unique_ptr<LookupDialog> dialog;
+
+private:
+    Settings m_savedSettings;
+};
+
+// Finds a modal box while one runs its own loop: runs `inside` on the first modal window
+// that opens (other than the main dialog), then closes it.
+void whileModal(const std::function<void(QWidget& modal)>& inside);

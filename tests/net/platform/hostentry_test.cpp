@@ -1,0 +1,180 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+
+#include <gtest/gtest.h>
+
+#include "net/platform/hostentry.h"
+
+namespace {
+
+struct Entry {
+    std::string name;
+    std::vector<std::string> aliases;
+    std::vector<std::string> addresses; // dotted
+};
+
+// Reads an entry back, checking that every pointer and text lies inside the buffer.
+Entry readBack(const char* buffer, std::size_t size)
+{
+    const auto inside = [&](const void* p, std::size_t bytes) {
+        const char* c = static_cast<const char*>(p);
+        return c >= buffer && std::size_t(c - buffer) <= size &&
+               size - std::size_t(c - buffer) >= bytes;
+    };
+    const auto text = [&](const char* p) {
+        if (!inside(p, 1)) {
+            ADD_FAILURE() << "text outside the buffer";
+            return std::string();
+        }
+        const std::size_t left = size - std::size_t(p - buffer);
+        if (std::memchr(p, '\0', left) == nullptr) {
+            ADD_FAILURE() << "unterminated text";
+            return std::string();
+        }
+        return std::string(p);
+    };
+    // The entries of a null-terminated list, each checked to lie inside the buffer.
+    const auto list = [&](char** slot) {
+        std::vector<char*> items;
+        for (; inside(slot, sizeof *slot); ++slot) {
+            if (*slot == nullptr) {
+                return items;
+            }
+            items.push_back(*slot);
+        }
+        ADD_FAILURE() << "list runs out of the buffer";
+        return items;
+    };
+    Entry entry;
+    const hostent* h = hostEntryIn(buffer);
+    EXPECT_EQ(h->h_addrtype, AF_INET);
+    EXPECT_EQ(h->h_length, 4);
+    entry.name = text(h->h_name);
+    for (char* alias : list(h->h_aliases)) {
+        entry.aliases.push_back(text(alias));
+    }
+    for (char* item : list(h->h_addr_list)) {
+        if (!inside(item, 4)) {
+            ADD_FAILURE() << "address outside the buffer";
+            continue;
+        }
+        in_addr address{};
+        std::memcpy(&address, item, 4);
+        entry.addresses.emplace_back(inet_ntoa(address));
+    }
+    return entry;
+}
+
+// Lists in hostent form for the layout's input.
+struct Lists {
+    explicit Lists(const Entry& entry)
+    {
+        for (const std::string& alias : entry.aliases) {
+            aliasTexts.push_back(const_cast<char*>(alias.c_str()));
+        }
+        aliasTexts.push_back(nullptr);
+        for (const std::string& dotted : entry.addresses) {
+            in_addr address{};
+            inet_aton(dotted.c_str(), &address);
+            bytes.push_back(address.s_addr);
+        }
+        for (uint32_t& address : bytes) {
+            addressPointers.push_back(reinterpret_cast<char*>(&address));
+        }
+        addressPointers.push_back(nullptr);
+    }
+    std::vector<char*> aliasTexts;
+    std::vector<uint32_t> bytes;
+    std::vector<char*> addressPointers;
+};
+
+const Entry server{"ns1.example.org",
+                   {"alias-one.example.org", "alias-two.example.org"},
+                   {"192.0.2.1", "192.0.2.2", "198.51.100.7"}};
+
+// The fixed part, both lists with terminators and the address bytes of `entry`, in the
+// layout's order (hostent, alias pointers, address pointers, addresses, texts).
+std::size_t frame(std::size_t aliases, std::size_t addresses)
+{
+    return sizeof(hostent) + (aliases + 1 + addresses + 1) * sizeof(char*) + 4 * addresses;
+}
+
+TEST(HostEntryTest, WholeEntryFitsAndReadsBack)
+{
+    alignas(hostent) char buffer[1024];
+    const Lists lists(server);
+    const int used = layoutHostEntry(buffer, sizeof buffer, server.name.c_str(),
+                                     lists.aliasTexts.data(), lists.addressPointers.data());
+    const std::size_t texts =
+        server.name.size() + 1 + server.aliases[0].size() + 1 + server.aliases[1].size() + 1;
+    EXPECT_EQ(used, int(frame(2, 3) + texts));
+    const Entry back = readBack(buffer, sizeof buffer);
+    EXPECT_EQ(back.name, server.name);
+    EXPECT_EQ(back.aliases, server.aliases);
+    EXPECT_EQ(back.addresses, server.addresses);
+}
+
+TEST(HostEntryTest, WhatDoesNotFitIsLeftOutFromTheEnd)
+{
+    struct Case {
+        const char* what;
+        std::size_t size;
+        Entry expected;
+    };
+    const std::size_t name = server.name.size() + 1;
+    const std::size_t alias = sizeof(char*) + server.aliases[0].size() + 1;
+    const Case cases[] = {
+        {"one byte short of the last alias",
+         frame(0, 3) + name + 2 * alias - 1,
+         {server.name, {server.aliases[0]}, server.addresses}},
+        {"room for the name only", frame(0, 3) + name, {server.name, {}, server.addresses}},
+        {"the name is cut", frame(0, 3) + 4, {"ns1", {}, server.addresses}},
+        {"an address less, empty name", frame(0, 2) + 1, {"", {}, {"192.0.2.1", "192.0.2.2"}}},
+        {"no address", frame(0, 0) + 1, {"", {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> storage(c.size + 16);
+        char* buffer = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(storage.data() + 15) &
+                                               ~uintptr_t(15));
+        const Lists lists(server);
+        const int used = layoutHostEntry(buffer, c.size, server.name.c_str(),
+                                         lists.aliasTexts.data(), lists.addressPointers.data());
+        ASSERT_GT(used, 0);
+        EXPECT_LE(std::size_t(used), c.size);
+        const Entry back = readBack(buffer, c.size);
+        EXPECT_EQ(back.name, c.expected.name);
+        EXPECT_EQ(back.aliases, c.expected.aliases);
+        EXPECT_EQ(back.addresses, c.expected.addresses);
+    }
+}
+
+TEST(HostEntryTest, BufferTooSmallForAnEmptyEntryIsRefused)
+{
+    alignas(hostent) char buffer[1024];
+    EXPECT_EQ(layoutHostEntry(buffer, frame(0, 0), "x", nullptr, nullptr), -1);
+    EXPECT_EQ(layoutHostEntry(buffer, 0, "x", nullptr, nullptr), -1);
+    EXPECT_EQ(layoutHostEntry(buffer, frame(0, 0) + 1, nullptr, nullptr, nullptr),
+              int(frame(0, 0) + 1));
+}
+
+TEST(HostEntryTest, CopyMovesEveryPointerIntoTheCopy)
+{
+    alignas(hostent) char first[512];
+    alignas(hostent) char second[512];
+    const Lists lists(server);
+    ASSERT_GT(layoutHostEntry(first, sizeof first, server.name.c_str(), lists.aliasTexts.data(),
+                              lists.addressPointers.data()),
+              0);
+    copyHostEntry(second, first, sizeof second);
+    std::memset(first, 0x5A, sizeof first); // the copy must not lean on the original
+    const Entry back = readBack(second, sizeof second);
+    EXPECT_EQ(back.name, server.name);
+    EXPECT_EQ(back.aliases, server.aliases);
+    EXPECT_EQ(back.addresses, server.addresses);
+}
+
+} // namespace
