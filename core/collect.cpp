@@ -4,15 +4,27 @@
 #include <cstring>
 #include <limits>
 
-void* (*PointerList::reallocate)(void*, std::size_t) = std::realloc;
-
 namespace {
+
+CollectSeams installed;
+
+// Grows, shrinks or makes an element array: the installed seam, else std::realloc.
+void* reallocate(void* block, std::size_t bytes)
+{
+    return installed.reallocate != nullptr ? installed.reallocate(block, bytes)
+                                           : std::realloc(block, bytes);
+}
 
 // Indices are 16-bit: a list never grows beyond what a signed 16-bit count can
 // index. A request past that is treated like an allocation that failed.
 constexpr int32_t MaxEntries = std::numeric_limits<int16_t>::max();
 
 } // namespace
+
+void installCollectSeams(const CollectSeams& seams)
+{
+    installed = seams;
+}
 
 PointerList::PointerList(int16_t initialCapacity)
 {

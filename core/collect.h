@@ -5,6 +5,15 @@
 
 class ListCursor;
 
+// Test seam: the allocator of the lists' element arrays, which tests replace to meet an
+// exhausted heap; the program never installs one.
+struct CollectSeams {
+    // Runs in place of std::realloc (same contract); null: std::realloc.
+    void* (*reallocate)(void* block, std::size_t bytes) = nullptr;
+};
+// Replaces every seam of the lists; installCollectSeams({}) restores std::realloc.
+void installCollectSeams(const CollectSeams& seams);
+
 // A growable array of object pointers: the registries of live objects (services,
 // timers, sockets, resolvers, queries). The list never owns, copies or frees what
 // its elements point to. Every registered ListCursor is told about insertions and
@@ -33,10 +42,6 @@ public:
     void* removeFirst();
     // Becomes a copy of the other list's elements; registered cursors start again.
     PointerList& assign(const PointerList& other);
-
-    // The allocator of element arrays (realloc semantics). Tests replace it to
-    // simulate an exhausted heap.
-    static void* (*reallocate)(void* block, std::size_t bytes);
 
     void** items = nullptr;        // null until an array has been allocated
     int16_t capacity = 0;          // entries the array can hold

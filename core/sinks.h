@@ -17,7 +17,20 @@ protected:
 
 // Installs the sinks of the main dialog; null when it is gone.
 void installSinks(OutputSinks* sinks);
+// The sinks installed now, or null. For tests only: they check that the main dialog leaves
+// none behind once it is gone, which no line can show; the program never asks.
 OutputSinks* installedSinks();
+
+// Installs the sinks for as long as it exists and leaves none installed when it goes, for
+// sinks that live one scope: the stand-ins of the tests and the fuzz targets. (The main
+// dialog installs and uninstalls its own at fixed points of its start and shutdown.)
+class ScopedSinks {
+public:
+    explicit ScopedSinks(OutputSinks& sinks) { installSinks(&sinks); }
+    ~ScopedSinks() { installSinks(nullptr); }
+    ScopedSinks(const ScopedSinks&) = delete;
+    ScopedSinks& operator=(const ScopedSinks&) = delete;
+};
 
 void traceLine(const char* text);
 void transcriptLine(const char* text);

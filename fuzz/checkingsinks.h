@@ -13,11 +13,6 @@
 // DEL, or longer than a trace line; an offered name holding any control byte.
 class CheckingSinks final : public OutputSinks {
 public:
-    CheckingSinks() { installSinks(this); }
-    ~CheckingSinks() { installSinks(nullptr); }
-    CheckingSinks(const CheckingSinks&) = delete;
-    CheckingSinks& operator=(const CheckingSinks&) = delete;
-
     void traceLine(const char* text) override { check(text, TraceStream::BufferSize, true); }
     void transcriptLine(const char* text) override { check(text, TraceStream::BufferSize, true); }
     void offerNameServer(const char* name) override { check(name, NameTextSize, false); }
@@ -35,4 +30,7 @@ public:
             }
         }
     }
+
+private:
+    ScopedSinks m_installed{*this};
 };

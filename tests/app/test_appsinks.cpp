@@ -22,11 +22,7 @@ protected:
         ASSERT_TRUE(m_dir.valid());
         settings.FileDebug = 1;
     }
-    void TearDown() override
-    {
-        installSinks(nullptr);
-        settings = m_saved;
-    }
+    void TearDown() override { settings = m_saved; }
 
     std::string log() const { return testsupport::readBytes(m_dir.path() / "DROMBLE.LOG"); }
 
@@ -42,7 +38,7 @@ protected:
 
 TEST_F(AppSinksTest, EntryPointsReachTheirSinks)
 {
-    installSinks(&m_sinks);
+    ScopedSinks installed{m_sinks};
     traceLine("3 SocketBase::select READ");
     transcriptLine("example.org\tA\t192.0.2.1");
     offerNameServer("ns1.example.org");
@@ -56,8 +52,9 @@ TEST_F(AppSinksTest, EntryPointsReachTheirSinks)
 
 TEST_F(AppSinksTest, NothingHappensWhileNoSinksAreInstalled)
 {
-    installSinks(&m_sinks);
-    installSinks(nullptr);
+    {
+        ScopedSinks installed{m_sinks}; // gone again with its scope
+    }
     traceLine("trace");
     transcriptLine("line");
     offerNameServer("ns.example");
@@ -69,7 +66,7 @@ TEST_F(AppSinksTest, NothingHappensWhileNoSinksAreInstalled)
 
 TEST_F(AppSinksTest, MissingTextsAreNoLines)
 {
-    installSinks(&m_sinks);
+    ScopedSinks installed{m_sinks};
     traceLine(nullptr);
     transcriptLine(nullptr);
     offerNameServer(nullptr);

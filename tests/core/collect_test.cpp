@@ -54,20 +54,16 @@ std::vector<void*> walk(PointerList& list, int16_t backward, const WalkBody& bod
     return visited;
 }
 
-// Replaces the allocator of element arrays for one scope.
+// Replaces the allocator of element arrays for one scope, then restores std::realloc.
 class AllocatorOverride {
 public:
     explicit AllocatorOverride(void* (*allocator)(void*, std::size_t))
-        : m_saved(PointerList::reallocate)
     {
-        PointerList::reallocate = allocator;
+        installCollectSeams({.reallocate = allocator});
     }
-    ~AllocatorOverride() { PointerList::reallocate = m_saved; }
+    ~AllocatorOverride() { installCollectSeams({}); }
     AllocatorOverride(const AllocatorOverride&) = delete;
     AllocatorOverride& operator=(const AllocatorOverride&) = delete;
-
-private:
-    void* (*m_saved)(void*, std::size_t);
 };
 
 void* exhaustedHeap(void*, std::size_t)

@@ -52,4 +52,19 @@ TEST(Sinks, EntryPointsReachTheInstalledSinksOnly)
               (std::vector<std::string>{"trace two", "transcript two", "server two"}));
 }
 
+TEST(Sinks, AScopedInstallLastsAsLongAsItsScope)
+{
+    RecordingSinks sinks;
+    {
+        ScopedSinks installed{sinks};
+        EXPECT_EQ(installedSinks(), &sinks);
+        sendOneOfEach("inside");
+    }
+    EXPECT_EQ(installedSinks(), nullptr);
+    sendOneOfEach("after");
+
+    EXPECT_EQ(sinks.lines,
+              (std::vector<std::string>{"trace inside", "transcript inside", "server inside"}));
+}
+
 } // namespace

@@ -11,11 +11,6 @@
 // of the main dialog.
 class RecordingSinks final : public OutputSinks {
 public:
-    RecordingSinks() { installSinks(this); }
-    ~RecordingSinks() { installSinks(nullptr); }
-    RecordingSinks(const RecordingSinks&) = delete;
-    RecordingSinks& operator=(const RecordingSinks&) = delete;
-
     void traceLine(const char* text) override { traces.emplace_back(text); }
     void transcriptLine(const char* text) override { lines.emplace_back(text); }
     void offerNameServer(const char* name) override { offered.emplace_back(name); }
@@ -28,4 +23,8 @@ public:
     std::vector<std::string> traces;
     std::vector<std::string> lines;
     std::vector<std::string> offered;
+
+private:
+    // The last member: installed once the records exist, uninstalled before they go.
+    ScopedSinks m_installed{*this};
 };
