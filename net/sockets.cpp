@@ -23,6 +23,7 @@ constexpr const char* eventNameTable[] = {
     "",     "CONVERSE", "RCOMPLETE", "WCOMPLETE", nullptr,
 };
 
+SocketSeams seams;
 char eventNamesText[100];
 char flushScratch[128];
 QPointer<QObject> window;
@@ -63,7 +64,10 @@ QObject* notificationWindow()
     return window;
 }
 
-void* (*SendBuffer::allocate)(std::size_t bytes) = std::malloc;
+void installSocketSeams(const SocketSeams& replacement)
+{
+    seams = replacement;
+}
 
 int SendBuffer::reserve(int size)
 {
@@ -82,6 +86,8 @@ int SendBuffer::reserve(int size)
         return 0;
     }
     if (capacity < size) {
+        void* (*const allocate)(std::size_t) =
+            seams.allocate != nullptr ? seams.allocate : std::malloc;
         char* block = static_cast<char*>(allocate(std::size_t(size)));
         if (block == nullptr) {
             sock::setLastError(err::NoBufs);

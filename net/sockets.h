@@ -25,6 +25,15 @@ extern PointerList socketRegistry;
 void setNotificationWindow(QObject* window);
 QObject* notificationWindow();
 
+// Test seam: an exhausted heap, which a test cannot bring about otherwise, comes from
+// here; the program never installs one.
+struct SocketSeams {
+    // Allocates a send buffer's block in place of malloc() (same contract); null: malloc().
+    void* (*allocate)(std::size_t bytes) = nullptr;
+};
+// Replaces every seam of the socket objects; installSocketSeams({}) restores malloc().
+void installSocketSeams(const SocketSeams& seams);
+
 // The data of the write in progress. The socket owns `data` and frees it.
 struct SendBuffer {
     // Prepares the buffer to take `size` bytes, which the caller then copies in: 1, or 0
@@ -32,10 +41,6 @@ struct SendBuffer {
     // WouldBlock while earlier data is still waiting, NoBufs without memory). The block
     // never shrinks.
     int reserve(int size);
-
-    // The allocator of blocks (malloc semantics). Tests replace it to simulate an
-    // exhausted heap.
-    static void* (*allocate)(std::size_t bytes);
 
     char* data = nullptr; // heap block, null at first
     int16_t capacity = 0; // size of the block in bytes

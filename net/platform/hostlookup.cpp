@@ -52,7 +52,7 @@ struct Task {
 
 std::map<uint16_t, Task> tasks;
 uint16_t nextTaskHandle = 1;
-HostLookupSeam seam;
+HostLookupSeams seams;
 
 // h_errno values and the error numbers that stand for them.
 int16_t errorFromHostError(int hostError)
@@ -150,7 +150,7 @@ int16_t refusal(QObject* window, const char* name, const char* buffer, int size)
     if (name == nullptr || buffer == nullptr) {
         return err::Fault;
     }
-    return seam.refuse != nullptr ? seam.refuse(name) : int16_t(0);
+    return seams.refuse != nullptr ? seams.refuse(name) : int16_t(0);
 }
 
 } // namespace
@@ -177,7 +177,7 @@ uint16_t asyncGetHostByName(QObject* window, uint16_t message, const char* name,
                      [handle] { onFinished(handle); });
     watcher->setFuture(promise.future());
     promise.start();
-    const HostLookupFunction lookup = seam.lookup != nullptr ? seam.lookup : gethostbyname_r;
+    const HostLookupFunction lookup = seams.lookup != nullptr ? seams.lookup : gethostbyname_r;
     try {
         std::thread worker([promise = std::move(promise), result, lookup]() mutable {
             runLookup(*result, lookup);
@@ -226,9 +226,9 @@ void raiseTaskHandleFloor(uint16_t floor)
     }
 }
 
-void installHostLookupSeam(const HostLookupSeam& replacement)
+void installHostLookupSeams(const HostLookupSeams& replacement)
 {
-    seam = replacement;
+    seams = replacement;
 }
 
 } // namespace sock

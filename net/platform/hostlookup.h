@@ -36,15 +36,17 @@ void raiseTaskHandleFloor(uint16_t floor);
 // gethostbyname_r's contract.
 using HostLookupFunction = int (*)(const char* name, hostent* entry, char* buffer, std::size_t size,
                                    hostent** result, int* hostError);
-// The platform layer's seam for tests: failures and slow lookups come from here, never
-// from asking the system resolver for a name that does not exist.
-struct HostLookupSeam {
+// Test seam: failures and slow lookups come from here, never from asking the system
+// resolver for a name that does not exist; the program never installs one.
+struct HostLookupSeams {
     // Runs on the worker in place of gethostbyname_r; null: gethostbyname_r.
     HostLookupFunction lookup = nullptr;
     // Runs on the GUI thread before a lookup starts: 0 lets it start, any other value
     // refuses it with that error; null: every lookup may start.
     int16_t (*refuse)(const char* name) = nullptr;
 };
-void installHostLookupSeam(const HostLookupSeam& seam);
+// Replaces every seam of the host lookup; installHostLookupSeams({}) restores the system
+// resolver.
+void installHostLookupSeams(const HostLookupSeams& seams);
 
 } // namespace sock

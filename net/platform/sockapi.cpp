@@ -15,10 +15,9 @@
 
 namespace sock {
 
-SendToFunction systemSendTo = ::sendto;
-
 namespace {
 
+SockApiSeams seams;
 bool running = false;
 int16_t lastErrorValue = 0;
 std::set<int16_t> openHandles; // descriptors this layer opened and has not closed
@@ -90,6 +89,17 @@ int fail(int16_t error)
 {
     lastErrorValue = error;
     return SocketError;
+}
+
+// Makes a send or receive call again while a signal interrupts it: the signal is no
+// failure of the socket, and the call has moved no data.
+template <typename Call> ssize_t retryOnInterrupt(Call call)
+{
+    ssize_t result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
 }
 
 void copyText(char* field, std::size_t size, const char* text)
@@ -221,11 +231,11 @@ int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
     if (length < 0) {
         return fail(err::Inval);
     }
-    ssize_t sent;
-    do {
-        sent = systemSendTo(handle, data, std::size_t(length), MSG_NOSIGNAL,
-                            reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    } while (sent < 0 && errno == EINTR);
+    const SendToFunction send = seams.sendTo != nullptr ? seams.sendTo : ::sendto;
+    const ssize_t sent = retryOnInterrupt([&] {
+        return send(handle, data, std::size_t(length), MSG_NOSIGNAL,
+                    reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    });
     if (sent < 0) {
         failFromErrno();
         if (lastErrorValue == err::WouldBlock) {
@@ -250,12 +260,9 @@ int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from)
     header.msg_namelen = sizeof from;
     header.msg_iov = &part;
     header.msg_iovlen = 1;
-    ssize_t length;
-    do {
-        // MSG_TRUNC makes the call report the datagram's full length, so a datagram
-        // longer than the buffer is seen as such rather than silently cut.
-        length = ::recvmsg(handle, &header, MSG_TRUNC);
-    } while (length < 0 && errno == EINTR);
+    // MSG_TRUNC makes the call report the datagram's full length, so a datagram longer
+    // than the buffer is seen as such rather than silently cut.
+    const ssize_t length = retryOnInterrupt([&] { return ::recvmsg(handle, &header, MSG_TRUNC); });
     const int result = length < 0      ? failFromErrno()
                        : length > size ? fail(err::MsgSize)
                                        : int(length);
@@ -271,10 +278,8 @@ int receive(int16_t handle, void* buffer, int size)
     if (size < 0) {
         return fail(err::Inval);
     }
-    ssize_t length;
-    do {
-        length = ::recv(handle, buffer, std::size_t(size), 0);
-    } while (length < 0 && errno == EINTR);
+    const ssize_t length =
+        retryOnInterrupt([&] { return ::recv(handle, buffer, std::size_t(size), 0); });
     const int result = length < 0 ? failFromErrno() : int(length);
     selectAfterReceive(handle);
     return result;
@@ -294,6 +299,11 @@ int setNonBlocking(int16_t handle, int nonBlocking)
     }
     const int wanted = nonBlocking != 0 ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
     return ::fcntl(handle, F_SETFL, wanted) == 0 ? 0 : failFromErrno();
+}
+
+void installSockApiSeams(const SockApiSeams& replacement)
+{
+    seams = replacement;
 }
 
 } // namespace sock

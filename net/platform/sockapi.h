@@ -61,9 +61,15 @@ void setLastError(int16_t error);
 // The error number that stands for a C library errno value.
 int16_t errorFromErrno(int errnoValue);
 
-// The system's sendto(); tests replace it to meet a full send queue, which loopback
-// never produces by itself.
+// sendto()'s contract.
 using SendToFunction = ssize_t (*)(int, const void*, size_t, int, const sockaddr*, socklen_t);
-extern SendToFunction systemSendTo;
+// Test seam: a full send queue, an interrupting signal or a failing send, which loopback
+// never produces by itself, come from here; the program never installs one.
+struct SockApiSeams {
+    // Runs in place of the system's sendto(); null: sendto().
+    SendToFunction sendTo = nullptr;
+};
+// Replaces every seam of the layer; installSockApiSeams({}) restores the system's calls.
+void installSockApiSeams(const SockApiSeams& seams);
 
 } // namespace sock

@@ -81,7 +81,7 @@ protected:
     void SetUp() override
     {
         NetTest::SetUp();
-        sock::systemSendTo = sendThatFailsFirst;
+        sock::installSockApiSeams({sendThatFailsFirst});
     }
 
     std::string lineOf(const RecordingSocket& socket, const std::string& text) const
@@ -218,23 +218,23 @@ TEST_F(DatagramSocketTest, FailedWritesCompleteOnceThroughTheQueue)
          {err::Inval, 0}},
         {"no memory for the send buffer",
          [&](RecordingSocket& s) {
-             SendBuffer::allocate = [](std::size_t) -> void* { return nullptr; };
+             installSocketSeams({[](std::size_t) -> void* { return nullptr; }});
              const int result = s.writeTo(server, "hello", 10);
-             SendBuffer::allocate = std::malloc;
+             installSocketSeams({});
              return result;
          },
          {err::NoBufs, 0}},
         {"sendto fails",
          [&](RecordingSocket& s) {
              const std::string big(20000, 'x');
-             sock::systemSendTo = [](int, const void*, size_t, int, const sockaddr*,
-                                     socklen_t) -> ssize_t {
-                 errno = EMSGSIZE;
-                 return -1;
-             };
+             sock::installSockApiSeams(
+                 {[](int, const void*, size_t, int, const sockaddr*, socklen_t) -> ssize_t {
+                     errno = EMSGSIZE;
+                     return -1;
+                 }});
              const int result =
                  s.write(big.data(), int(big.size()), server.address(), server.port(), 10, 0);
-             sock::systemSendTo = sendThatFailsFirst;
+             sock::installSockApiSeams({sendThatFailsFirst});
              return result;
          },
          {err::MsgSize, -1}},

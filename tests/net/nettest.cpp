@@ -1,9 +1,6 @@
 #include "tests/net/nettest.h"
 
 #include <cerrno>
-#include <cstdlib>
-
-#include <sys/socket.h>
 
 #include "net/platform/hostlookup.h"
 #include "net/sockets.h"
@@ -21,7 +18,7 @@ void NetTest::TearDown()
 {
     setNotificationWindow(nullptr);
     sock::cleanup();
-    sock::installHostLookupSeam({});
-    sock::systemSendTo = ::sendto;
-    SendBuffer::allocate = std::malloc;
+    sock::installHostLookupSeams({});
+    sock::installSockApiSeams({});
+    installSocketSeams({});
 }

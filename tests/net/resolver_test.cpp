@@ -212,7 +212,7 @@ protected:
 
     void useLookup(sock::HostLookupFunction lookup)
     {
-        sock::installHostLookupSeam({lookup, nullptr});
+        sock::installHostLookupSeams({lookup, nullptr});
     }
 
     long lookupMessages() const
@@ -537,7 +537,7 @@ TEST_F(ResolverTest, RefusedLookupReportsFromInsideResolve)
     const Case cases[] = {
         {"the seam refuses", "refused.example",
          [] {
-             sock::installHostLookupSeam(
+             sock::installHostLookupSeams(
                  {failingLookup, [](const char*) -> int16_t { return err::NoBufs; }});
          },
          err::NoBufs},

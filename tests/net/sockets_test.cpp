@@ -92,9 +92,9 @@ TEST(SendBufferTest, NoMemoryLeavesTheBufferAsItWas)
     ASSERT_EQ(buffer.reserve(50), 1);
     buffer.length = 0;
     char* const block = buffer.data;
-    SendBuffer::allocate = [](std::size_t) -> void* { return nullptr; };
+    installSocketSeams({[](std::size_t) -> void* { return nullptr; }});
     EXPECT_EQ(buffer.reserve(51), 0);
-    SendBuffer::allocate = std::malloc;
+    installSocketSeams({});
     EXPECT_EQ(sock::lastError(), err::NoBufs);
     EXPECT_EQ(buffer.data, block);
     EXPECT_EQ(buffer.capacity, 50);

@@ -86,7 +86,7 @@ TEST_F(AsyncSelectTest, ReadIsPostedAgainOnlyAfterAReceiveWhileDataRemains)
 
 TEST_F(AsyncSelectTest, WriteIsPostedOnceAndAgainOnlyAfterWouldBlock)
 {
-    sock::systemSendTo = sendThatFailsFirst;
+    sock::installSockApiSeams({sendThatFailsFirst});
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Write), 0);
     pumpUntilIdle();
     EXPECT_EQ(count(ev::Write), 1);
