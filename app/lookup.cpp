@@ -1,23 +1,81 @@
 #include "app/lookup.h"
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "app/addressname.h"
 #include "app/bytetext.h"
 #include "app/history.h"
-#include "app/lookuprequest.h"
-#include "app/lookupresolvers.h"
 #include "app/querytypes.h"
 #include "app/transcript.h"
+#include "core/errcodes.h"
 #include "core/settings.h"
 #include "core/tracestream.h"
-#include "dns/resolv2.h"
+
+ServerResolver* pendingServer = nullptr;
+int16_t serverError = 0;
 
 namespace {
 
 LookupController* theController = nullptr;
 
 } // namespace
+
+void setResolvedServer(Resolver* server)
+{
+    Resolver* discarded = resolvedServer;
+    resolvedServer = server;
+    if (discarded != server) {
+        delete discarded;
+    }
+}
+
+LookupRequest::LookupRequest(const char* name, uint16_t typeCode)
+    : QueryRequest(nameField, typeCode)
+{
+    const std::size_t length = ::strnlen(name, MaxNameLength);
+    std::memcpy(nameField, name, length);
+    nameField[length] = '\0';
+}
+
+void LookupRequest::complete(int16_t code)
+{
+    if (theController != nullptr) {
+        // errorName gives the empty text for 0: "Complete:" directly followed by a space.
+        TraceStream line;
+        line << "Complete:" << errorName(code) << " " << nameField << "\r\n" << TraceStream::ends;
+        theController->report(line.text);
+    }
+    delete this;
+}
+
+ServerResolver::ServerResolver(std::string name) : m_name(std::move(name)) {}
+
+void ServerResolver::resolved(int16_t error)
+{
+    serverError = error;
+    pendingServer = nullptr;
+    if (error != 0) {
+        if (theController != nullptr) {
+            TraceStream line;
+            line << "Error " << errorName(error) << " resolving " << m_name.c_str() << "\r\n"
+                 << TraceStream::ends;
+            theController->report(line.text);
+        }
+        // The question that waited for this server is not sent.
+        delete this;
+        return;
+    }
+    setResolvedServer(this);
+    if (theController != nullptr) {
+        theController->addToHistory(m_name);
+        // Reads the boxes afresh. If the Name Server text has changed meanwhile, this
+        // run discards the server just resolved (deleting this object), so nothing
+        // touches it after the call.
+        theController->lookup();
+    }
+}
 
 LookupController::LookupController(LookupBoxes& boxes, Transcript& transcript,
                                    NameServerList& nameServers)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "dns/resolv2.h"
+#include "net/resolver.h"
 
 class NameServerList;
 class Transcript;
@@ -24,6 +28,53 @@ public:
 protected:
     ~LookupBoxes() = default;
 };
+
+// One question of the lookup, with its own copy of the name. Created by the lookup and
+// then owned by the query engine until it completes; it releases itself in complete().
+class LookupRequest final : public QueryRequest {
+public:
+    static constexpr std::size_t NameFieldSize = 130;
+    // The longest name the field holds, in bytes; longer names are refused before a
+    // request is made.
+    static constexpr std::size_t MaxNameLength = NameFieldSize - 1;
+
+    // Copies `name`, cut at MaxNameLength bytes so the field is never overrun, and asks
+    // for `typeCode`.
+    LookupRequest(const char* name, uint16_t typeCode);
+
+    // Reports "Complete:", the code's name and the name, then releases the request.
+    void complete(int16_t code) override;
+
+    char nameField[NameFieldSize];
+};
+
+// The lookup of the name server the user chose. It owns itself while its lookup runs;
+// after a success it becomes resolvedServer (which then owns it) and the lookup runs
+// again by itself; after a failure it reports the error and deletes itself.
+class ServerResolver final : public Resolver {
+public:
+    // Keeps its own copy of the Name Server text.
+    explicit ServerResolver(std::string name);
+
+    // Records the outcome in the name-server state, then reports a failure or runs the
+    // lookup again; may delete this resolver.
+    void resolved(int16_t error) override;
+
+    // The Name Server text this resolver resolves.
+    const std::string& name() const { return m_name; }
+
+private:
+    const std::string m_name;
+};
+
+// The name-server lookup in progress, or null: set only while its lookup really runs.
+extern ServerResolver* pendingServer;
+// Why the last name-server lookup failed; 0 when it did not.
+extern int16_t serverError;
+
+// Points resolvedServer at `server` (null: none) and deletes the server it held, in one
+// step, so that nothing can read a discarded server.
+void setResolvedServer(Resolver* server);
 
 // The lookup flow of the main dialog: what pressing Lookup does, how the chosen name
 // server is turned into an address and kept (resolvedServer, pendingServer and

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QString>
@@ -14,14 +15,14 @@
 #include "app/appsinks.h"
 #include "app/debuglog.h"
 #include "app/lookup.h"
-#include "app/lookupresolvers.h"
 #include "app/querytypes.h"
 #include "app/settingsfile.h"
+#include "app/startuplookup.h"
 #include "app/ui/aboutdialog.h"
 #include "app/ui/boxadapters.h"
-#include "app/ui/outoftimers.h"
 #include "app/ui/resultsbox.h"
 #include "app/ui/startupseams.h"
+#include "app/ui/strings.h"
 #include "core/errcodes.h"
 #include "core/services.h"
 #include "core/sinks.h"
@@ -35,11 +36,35 @@ namespace {
 
 constexpr int TickMilliseconds = 1000;
 
+// What a test has installed; a null member means the program's own service.
+StartupSeams installedSeams;
+
+// Starts the one-second timer on `window`: its id, or 0 when it cannot start.
+int startTickTimer(QObject& window)
+{
+    if (installedSeams.startTimer != nullptr) {
+        return installedSeams.startTimer(window, TickMilliseconds);
+    }
+    return window.startTimer(TickMilliseconds);
+}
+
+// Tells the user that the one-second timer could not be started and returns when the
+// user has closed the message; ending the program is the caller's part.
+void showOutOfTimers(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(strings::ApplicationTitle),
+                    QStringLiteral("Out of Timers"), QMessageBox::Ok, parent);
+    box.exec();
+}
+
 // Starts the sockets interface, asking for version 1.1: true when it runs with that
 // version. A start that grants another version is stopped again and counts as failed.
 bool startSockets(sock::StartupData& data)
 {
-    if (startupSeams().startSockets(sock::Version11, data) != 0) {
+    const int16_t result = installedSeams.startSockets != nullptr
+                               ? installedSeams.startSockets(sock::Version11, data)
+                               : sock::startup(sock::Version11, data);
+    if (result != 0) {
         return false;
     }
     if (data.version != sock::Version11) {
@@ -68,6 +93,11 @@ void logStartup(const sock::StartupData& data)
 }
 
 } // namespace
+
+void installStartupSeams(const StartupSeams& seams)
+{
+    installedSeams = seams;
+}
 
 LookupDialog::LookupDialog() : m_layout(buildMainLayout(*this))
 {
@@ -123,7 +153,7 @@ bool LookupDialog::initialise()
 
     loadNameServerList(*m_nameServers);
 
-    m_timerId = startupSeams().startTimer(*this, TickMilliseconds);
+    m_timerId = startTickTimer(*this);
     if (m_timerId == 0) {
         showOutOfTimers(this);
         // Nothing is saved and nothing else runs.

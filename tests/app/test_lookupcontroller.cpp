@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "app/lookup.h"
-#include "app/lookuprequest.h"
-#include "app/lookupresolvers.h"
 #include "app/transcript.h"
 #include "core/settings.h"
 #include "dns/resolv2.h"

@@ -19,10 +19,9 @@
 #include <unistd.h>
 
 #include "app/appsinks.h"
-#include "app/lookuprequest.h"
-#include "app/lookupresolvers.h"
+#include "app/lookup.h"
 #include "app/ui/startupseams.h"
-#include "dns/enginehooks.h"
+#include "dns/engineseams.h"
 #include "dns/resolv2.h"
 #include "net/platform/hostlookup.h"
 #include "net/resolver.h"
@@ -80,13 +79,13 @@ void install()
         std::lock_guard<std::mutex> lock(slowMutex);
         slowReleased = false;
     }
-    sock::installHostLookupSeam({lookup, nullptr});
+    sock::installHostLookupSeams({lookup, nullptr});
 }
 
 void uninstall()
 {
     releaseSlowLookups();
-    sock::installHostLookupSeam({});
+    sock::installHostLookupSeams({});
 }
 
 void releaseSlowLookups()
@@ -164,7 +163,7 @@ void DialogTest::SetUp()
     nameServer.script = [this](const Responder::Datagram& question) {
         nameServer.reply(question, answerTo(question.data));
     };
-    setQuestionPort(nameServer.port());
+    installEngineSeams({.questionPort = nameServer.port()});
     hostseam::install();
     installStartupSeams({recordTimer, nullptr});
 }
@@ -175,7 +174,7 @@ void DialogTest::TearDown()
     discardLeftovers();
     hostseam::uninstall();
     installStartupSeams({});
-    setQuestionPort(0);
+    installEngineSeams({});
     // Shutdown cancelled any name-server lookup. The state is the process's: every test
     // starts from Unset.
     EXPECT_EQ(pendingServer, nullptr);
@@ -292,7 +291,9 @@ void whileModal(const std::function<void(QWidget& modal)>& inside)
         watch->stop();
         watch->deleteLater();
         inside(*box);
-        box->reject();
+        if (box->isVisible()) {
+            box->reject();
+        }
     });
     watch->start(5);
 }

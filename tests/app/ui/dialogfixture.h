@@ -2,7 +2,7 @@
 
 // The harness of the main dialog's tests: the real dialog on Qt's offscreen platform, its
 // settings file and debug log in temporary folders, a scripted name server on 127.0.0.1
-// reached through the engine's question-port hook, host lookups answered by the platform
+// reached through the engine's question-port seam, host lookups answered by the platform
 // layer's seam, and a one-second timer that never fires by itself (tests tick it).
 
 #include <functional>
@@ -93,5 +93,5 @@ private:
 };
 
 // Finds a modal box while one runs its own loop: runs `inside` on the first modal window
-// that opens (other than the main dialog), then closes it.
+// that opens (other than the main dialog), then closes it unless `inside` has.
 void whileModal(const std::function<void(QWidget& modal)>& inside);

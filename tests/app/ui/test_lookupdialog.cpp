@@ -14,7 +14,6 @@
 
 #include "app/appsinks.h"
 #include "app/lookup.h"
-#include "app/lookupresolvers.h"
 #include "app/ui/controlids.h"
 #include "dns/resolv2.h"
 #include "tests/app/ui/boxwithid.h"

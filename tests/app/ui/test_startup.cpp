@@ -3,8 +3,10 @@
 // sockets interface, the timer, "Out of Timers", and the program without a display.
 #include "tests/app/ui/dialogfixture.h"
 
+#include <cstdio>
 #include <filesystem>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -18,7 +20,6 @@
 
 #include "app/appsinks.h"
 #include "app/lookup.h"
-#include "app/lookupresolvers.h"
 #include "app/profile.h"
 #include "app/ui/startupseams.h"
 #include "core/errcodes.h"
@@ -323,26 +324,40 @@ TEST_F(StartupTest, TheDialogReferenceAndTheResolvedServerGoWithTheDialog)
     EXPECT_EQ(logLines().back(), std::to_string(server) + " Resolver::Destroy");
 }
 
+// True when `box` is "Out of Timers": the text, an exclamation icon, the application's
+// title as caption and OK as its only button.
+bool isOutOfTimers(const QMessageBox& box)
+{
+    const QList<QAbstractButton*> buttons = box.buttons();
+    return box.text() == QStringLiteral("Out of Timers") &&
+           box.windowTitle() == QStringLiteral("Dromble") && box.icon() == QMessageBox::Warning &&
+           buttons.size() == 1 && box.standardButton(buttons.front()) == QMessageBox::Ok;
+}
+
 TEST_F(StartupTest, WithoutATimerTheUserIsToldAndTheProgramEndsWithStatusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             installStartupSeams({refuseTimer, nullptr});
-            // Status 2 tells the message box was not the expected one.
+            // Status 2 tells the message box was not the expected one, or OK did not close
+            // it; the line on standard error tells it was shown and closed with OK.
             whileModal([](QWidget& box) {
                 auto* message = dynamic_cast<QMessageBox*>(&box);
-                if (message == nullptr || message->text() != QStringLiteral("Out of Timers") ||
-                    message->windowTitle() != QStringLiteral("Dromble") ||
-                    message->icon() != QMessageBox::Warning) {
+                if (message == nullptr || !isOutOfTimers(*message)) {
                     std::_Exit(2);
                 }
+                QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
+                if (message->isVisible()) {
+                    std::_Exit(2);
+                }
+                std::fputs("Out of Timers closed with OK\n", stderr);
             });
             LookupDialog lookupDialog;
             lookupDialog.initialise();
             std::_Exit(3); // initialise returned
         },
-        testing::ExitedWithCode(1), "");
+        testing::ExitedWithCode(1), "Out of Timers closed with OK");
     // Nothing was saved.
     EXPECT_EQ(settingsFileText(), "");
 }
