@@ -6,7 +6,8 @@
 
 #include "core/errcodes.h"
 #include "core/settings.h"
-#include "dns/enginehooks.h"
+#include "dns/engineseams.h"
+#include "dns/queryid.h"
 #include "dns/reply.h"
 #include "net/platform/socketevents.h"
 #include "net/resolver.h"
@@ -19,6 +20,22 @@ PointerList activeQueries;
 PointerList waitingRequests;
 
 namespace {
+
+constexpr uint16_t DnsPort = 53; // RFC 1035 section 4.2.1
+
+EngineSeams installed;
+
+// The port a question goes to: the installed seam's, else 53.
+uint16_t questionPort()
+{
+    return installed.questionPort != 0 ? installed.questionPort : DnsPort;
+}
+
+// The next identifier drawn: from the installed seam, else from newQueryId().
+uint16_t drawQueryId()
+{
+    return installed.queryId != nullptr ? installed.queryId() : newQueryId();
+}
 
 // True when a question in flight carries this identifier.
 bool identifierInUse(uint16_t identifier)
@@ -44,6 +61,11 @@ uint16_t freshIdentifier()
 }
 
 } // namespace
+
+void installEngineSeams(const EngineSeams& seams)
+{
+    installed = seams;
+}
 
 QueryRequest::QueryRequest(const char* requestName, uint16_t requestType)
     : name(requestName), typeCode(requestType)

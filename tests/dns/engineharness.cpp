@@ -1,8 +1,6 @@
 #include "tests/dns/engineharness.h"
 
-#include <sys/socket.h>
-
-#include "dns/enginehooks.h"
+#include "dns/engineseams.h"
 #include "net/resolver.h"
 #include "net/sockets.h"
 
@@ -22,7 +20,7 @@ void EngineTest::SetUp()
     sock::StartupData startup;
     ASSERT_EQ(sock::startup(sock::Version11, startup), 0);
     setNotificationWindow(&window);
-    setQuestionPort(responder.port());
+    installEngineSeams({.questionPort = responder.port()});
     resolveServer(responder.address());
 }
 
@@ -37,9 +35,8 @@ void EngineTest::TearDown()
     discardServer();
     setNotificationWindow(nullptr);
     sock::cleanup();
-    setQuestionPort(0);
-    setQueryIdSource(nullptr);
-    sock::systemSendTo = ::sendto;
+    installEngineSeams({});
+    sock::installSockApiSeams({});
     settings = m_savedSettings;
 }
 

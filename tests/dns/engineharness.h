@@ -45,8 +45,8 @@ private:
 };
 
 // Starts the sockets layer with a test window, a responder on 127.0.0.1 reached through
-// the question-port hook and a resolved server at its address; afterwards every query
-// left in flight or waiting is removed and every setting and seam restored.
+// the engine's question-port seam and a resolved server at its address; afterwards every
+// query left in flight or waiting is removed and every setting and seam restored.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override;

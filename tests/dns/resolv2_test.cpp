@@ -12,7 +12,7 @@
 #include "core/errcodes.h"
 #include "core/services.h"
 #include "dns/codec.h"
-#include "dns/enginehooks.h"
+#include "dns/engineseams.h"
 #include "net/sockets.h"
 #include "tests/dns/engineharness.h"
 
@@ -275,7 +275,7 @@ uint16_t nextScriptedId()
 TEST_F(EngineTest, AnIdentifierInFlightIsDrawnAgainAndFreeOnceItsQueryIsGone)
 {
     scriptedDraws = 0;
-    setQueryIdSource(nextScriptedId);
+    installEngineSeams({.questionPort = responder.port(), .queryId = nextScriptedId});
     ask("first.example");
     ask("second.example");
     ASSERT_EQ(activeQueries.count, 2);
@@ -373,7 +373,7 @@ TEST_F(EngineTest, ASendThatFailsOrGoesOutShortEndsTheQuestion)
     };
     for (const auto& c : cases) {
         completions.clear();
-        sock::systemSendTo = c.send;
+        sock::installSockApiSeams({c.send});
         ask("send.example");
         EXPECT_TRUE(completions.empty()) << c.code << ": completed inside start";
         ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); })) << c.code;
@@ -475,7 +475,7 @@ TEST_F(EngineTest, AWaitingQuestionWhoseServerWasDiscardedCompletesLaterFromTheQ
 TEST_F(EngineTest, AWaitingQuestionGoesToTheServerResolvedWhenItIsSent)
 {
     // The replacement listens on another loopback address at the same port, since the
-    // port hook is one for all servers.
+    // question port is one for all servers.
     Responder replacement("127.0.0.2", responder.port());
     answerEverything(replacement);
     settings.MaxResolvers = 1;
