@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-Bytes answerTo(const Bytes& question)
+Bytes answerWithRecord(const Bytes& question, const Bytes& record)
 {
     Bytes reply = question;
     if (reply.size() < 12) {
@@ -12,6 +12,12 @@ Bytes answerTo(const Bytes& question)
     reply[2] |= 0x80; // [2] QR
     reply[3] = 0x80;  // [3] RA, RCODE 0
     reply[7] = 0x01;  // [6:8) ANCOUNT 1
+    reply.insert(reply.end(), record.begin(), record.end());
+    return reply;
+}
+
+Bytes answerTo(const Bytes& question)
+{
     const Bytes record = {
         0xc0, 0x0c,             // owner: pointer to the question's name at 12
         0x00, 0x01,             // TYPE A
@@ -20,8 +26,7 @@ Bytes answerTo(const Bytes& question)
         0x00, 0x04,             // RDLENGTH
         0x0a, 0x01, 0x02, 0x03, // RDATA 10.1.2.3
     };
-    reply.insert(reply.end(), record.begin(), record.end());
-    return reply;
+    return answerWithRecord(question, record);
 }
 
 std::string answerLine(const std::string& name)

@@ -4,9 +4,11 @@
 
 #include "tests/support/bytes.h"
 
-// The reply of a name server that knows every name: `question` with QR and RA set and
-// one answer record, the question's name A 10.1.2.3 (its owner a pointer to the
-// question's name).
+// `question` made a reply with QR and RA set and one answer record, `record` (whose owner
+// may point to the question's name at 12).
+Bytes answerWithRecord(const Bytes& question, const Bytes& record);
+// The reply of a name server that knows every name: the answer record is the question's
+// name A 10.1.2.3 (its owner a pointer to the question's name).
 Bytes answerTo(const Bytes& question);
 // The transcript line of that answer record for `name`.
 std::string answerLine(const std::string& name);

@@ -39,10 +39,6 @@ QString aboutTextOf(const QWidget& about)
 // question's name NS ns.example.test.
 Bytes nameServerAnswerTo(const Bytes& question)
 {
-    Bytes reply = question;
-    reply[2] |= 0x80; // [2] QR
-    reply[3] = 0x80;  // [3] RA, RCODE 0
-    reply[7] = 0x01;  // [6:8) ANCOUNT 1
     const Bytes record = {
         0xc0, 0x0c,                                 // owner: pointer to the question's name at 12
         0x00, 0x02,                                 // TYPE NS
@@ -54,8 +50,7 @@ Bytes nameServerAnswerTo(const Bytes& question)
         0x04, 't',  'e',  's',  't',                // "test",
         0x00,                                       // the root
     };
-    reply.insert(reply.end(), record.begin(), record.end());
-    return reply;
+    return answerWithRecord(question, record);
 }
 
 class LookupDialogTest : public DialogTest {
