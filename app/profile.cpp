@@ -1,6 +1,7 @@
 #include "app/profile.h"
 
 #include "app/bytetext.h"
+#include "core/retryoninterrupt.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -92,10 +93,8 @@ std::string readSettingsFile(const std::string& path, std::string& bytes)
                     break;
                 }
             }
-            const ssize_t got = ::read(fd, bytes.data() + length, bytes.size() - length);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+            const ssize_t got = retryOnInterrupt(
+                [&] { return ::read(fd, bytes.data() + length, bytes.size() - length); });
             if (got < 0) {
                 problem = systemReason(errno);
                 break;
@@ -133,10 +132,8 @@ std::filesystem::path saveTarget(std::filesystem::path path)
 std::string writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t put =
+            retryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
         // A write that stops short (a full disk, the file size limit) fails on the
         // next call with its reason; one that writes nothing at all has none.
         if (put <= 0) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/errcodes.h"
+#include "core/retryoninterrupt.h"
 #include "net/platform/asyncselect.h"
 #include "net/platform/hostlookup.h"
 
@@ -89,17 +90,6 @@ int fail(int16_t error)
 {
     lastErrorValue = error;
     return SocketError;
-}
-
-// Makes a send or receive call again while a signal interrupts it: the signal is no
-// failure of the socket, and the call has moved no data.
-template <typename Call> ssize_t retryOnInterrupt(Call call)
-{
-    ssize_t result;
-    do {
-        result = call();
-    } while (result < 0 && errno == EINTR);
-    return result;
 }
 
 void copyText(char* field, std::size_t size, const char* text)
