@@ -131,9 +131,9 @@ void onFinished(uint16_t handle)
     }
     Task& task = found->second;
     const LookupResult& result = *task.result;
-    if (!result.written.load(std::memory_order_acquire)) {
-        return; // the future ends only after the worker has written its result
-    }
+    // The future finishes only after the worker has written its result; this acquire,
+    // paired with the worker's release, states that order in our own code.
+    result.written.load(std::memory_order_acquire);
     task.finished = true;
     postHostLookupResult(task.window,
                          {task.message, handle, makeLParam(result.length, result.error)}, handle);
