@@ -38,6 +38,7 @@ void Transcript::append(const char* text)
     if (drop > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + drop, m_length - drop);
         m_length -= drop;
+        m_droppedSinceShow += drop;
     }
 
     std::memcpy(m_buffer.data() + m_length, line.data(), line.size());
@@ -49,5 +50,6 @@ void Transcript::append(const char* text)
 
 void Transcript::show()
 {
-    m_view.showText(text());
+    m_view.showText(text(), m_droppedSinceShow);
+    m_droppedSinceShow = 0;
 }

@@ -7,8 +7,10 @@
 // Where the transcript is shown: the read-only results box of the main dialog.
 class ResultsView {
 public:
-    // Replaces the whole text of the box with `text` and scrolls so its end is visible.
-    virtual void showText(std::string_view text) = 0;
+    // Shows the transcript, whose whole text is now `text`, with its end visible. Since
+    // the previous call its first `dropped` bytes of then have gone (more than it held
+    // then when lines added since were dropped too); everything else of `text` is new.
+    virtual void showText(std::string_view text, std::size_t dropped) = 0;
 
 protected:
     ~ResultsView() = default;
@@ -29,7 +31,8 @@ public:
     // that cannot fit even in an empty transcript keeps only its start there (the log
     // still receives all of it).
     void append(const char* text);
-    // Puts the whole transcript into the results view, scrolled to its end.
+    // Puts the transcript into the results view, scrolled to its end, with what has
+    // been dropped from its front since the last show.
     void show();
     // The current transcript, without the terminating zero.
     std::string_view text() const { return {m_buffer.data(), m_length}; }
@@ -37,5 +40,6 @@ public:
 private:
     ResultsView& m_view;
     std::size_t m_length = 0;
+    std::size_t m_droppedSinceShow = 0;
     std::array<char, Capacity + 1> m_buffer{};
 };

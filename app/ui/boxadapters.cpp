@@ -72,9 +72,26 @@ std::string ComboBoxNameServers::currentText() const
     return bytesOf(m_box.currentText());
 }
 
-void ResultsBoxView::showText(std::string_view text)
+void ResultsBoxView::showText(std::string_view text, std::size_t dropped)
 {
-    showResults(m_box, text);
+    m_pending.assign(text);
+    m_pendingDropped += dropped;
+    if (!m_updateQueued) {
+        m_updateQueued = true;
+        QMetaObject::invokeMethod(
+            &m_updates, [this] { showPending(); }, Qt::QueuedConnection);
+    }
+}
+
+void ResultsBoxView::showPending()
+{
+    if (!m_updateQueued) {
+        return;
+    }
+    m_updateQueued = false;
+    updateResults(m_box, m_shown, m_pendingDropped, m_pending);
+    m_shown.swap(m_pending);
+    m_pendingDropped = 0;
 }
 
 std::string DialogLookupBoxes::nameText() const

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <QObject>
 
 #include "app/lookup.h"
 #include "app/nameserverlist.h"
@@ -30,15 +33,25 @@ private:
     QComboBox& m_box;
 };
 
-// The results box (1005) as the view of the transcript.
+// The results box (1005) as the view of the transcript. The box follows the transcript by
+// edits, the dropped front lines removed and the new text appended, made once the current
+// turn of the event loop is over: however often the transcript is shown within one turn,
+// the box is changed, laid out and drawn once for it.
 class ResultsBoxView final : public ResultsView {
 public:
     explicit ResultsBoxView(QPlainTextEdit& box) : m_box(box) {}
 
-    void showText(std::string_view text) override;
+    void showText(std::string_view text, std::size_t dropped) override;
+    // Brings the box up to the transcript last shown now, rather than after this turn.
+    void showPending();
 
 private:
     QPlainTextEdit& m_box;
+    std::string m_shown;              // the text the box holds
+    std::string m_pending;            // the transcript to be shown
+    std::size_t m_pendingDropped = 0; // dropped from m_shown's front since it was shown
+    bool m_updateQueued = false;
+    QObject m_updates; // the queued update goes with the view
 };
 
 // The Name, Name Server and Type boxes as the lookup reads them.

@@ -180,6 +180,8 @@ void LookupDialog::shutdown()
     m_shutDown = true;
     // Pending lookups report CANCELLED while the transcript and the log still take lines.
     closeAll();
+    // The box holds those lines too while the window is still there.
+    m_resultsView->showPending();
     sock::cleanup();
     // Nothing may post to this window once it is gone.
     setNotificationWindow(nullptr);

@@ -2,10 +2,14 @@
 
 #include "app/ui/dialogunits.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QString>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextOption>
 
 namespace {
@@ -19,6 +23,30 @@ constexpr int ArialEm = CellHeight * 2048 / 2288;
 constexpr int TabStops[] = {100, 130, 150, 170, 0};
 // Tabs past the last stop: every 8 average characters, the usual edit-box spacing.
 constexpr int TabSpacing = 32;
+
+QString textOf(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// The positions `text` takes in a document: one per character, where CR LF, like a lone
+// CR or LF, is the one separator between two lines.
+int documentLength(const QString& text)
+{
+    return int(text.size() - text.count(QStringLiteral("\r\n")));
+}
+
+// Moves the cursor to the end and scrolls to the end of the range.
+void showEnd(QPlainTextEdit& box)
+{
+    box.moveCursor(QTextCursor::End);
+    // The end of the scroll range shows the last line and the document margin below it.
+    // Making the cursor visible would stop as soon as the cursor's line is in view, which
+    // can leave the bar a line short of its end, the margin cut off and the bottom of a
+    // wrapped last line cut by a fraction of a pixel.
+    QScrollBar* bar = box.verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
 
 } // namespace
 
@@ -36,6 +64,7 @@ void setUpResultsBox(QPlainTextEdit& box, const DialogUnits& units)
 {
     box.setFont(resultsFont());
     box.setReadOnly(true);
+    box.setUndoRedoEnabled(false);
 
     QList<QTextOption::Tab> stops;
     for (const int stop : TabStops)
@@ -48,12 +77,26 @@ void setUpResultsBox(QPlainTextEdit& box, const DialogUnits& units)
 
 void showResults(QPlainTextEdit& box, std::string_view text)
 {
-    box.setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
-    box.moveCursor(QTextCursor::End);
-    // The end of the scroll range shows the last line and the document margin below it.
-    // Making the cursor visible would stop as soon as the cursor's line is in view, which
-    // can leave the bar a line short of its end, the margin cut off and the bottom of a
-    // wrapped last line cut by a fraction of a pixel.
-    QScrollBar* bar = box.verticalScrollBar();
-    bar->setValue(bar->maximum());
+    box.setPlainText(textOf(text));
+    showEnd(box);
+}
+
+void updateResults(QPlainTextEdit& box, std::string_view shown, std::size_t dropped,
+                   std::string_view text)
+{
+    const std::size_t kept = shown.size() - std::min(dropped, shown.size());
+    if (dropped > shown.size() || kept > text.size()) {
+        showResults(box, text);
+        return;
+    }
+    // Two separate edits, so that each is laid out on its own: as one edit block they
+    // would count as a change of everything from the front to the end.
+    QTextCursor edit(box.document());
+    if (dropped > 0) {
+        edit.setPosition(documentLength(textOf(shown.substr(0, dropped))), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+    }
+    edit.movePosition(QTextCursor::End);
+    edit.insertText(textOf(text.substr(kept)));
+    showEnd(box);
 }

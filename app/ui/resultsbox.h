@@ -2,6 +2,7 @@
 
 #include <QFont>
 
+#include <cstddef>
 #include <string_view>
 
 class QPlainTextEdit;
@@ -12,13 +13,22 @@ struct DialogUnits;
 // it is used, in its regular face too, so the transcript is never drawn in a faint one.
 QFont resultsFont();
 
-// Sets up the results box at initialisation: the results font, read-only, and the five
+// Sets up the results box at initialisation: the results font, read-only, without undo
+// history (the box is only ever changed by the transcript), and the five
 // tab stops 100, 130, 150, 170 and 0 dialog units (of `units`), in that order. A stop is
 // taken only when it lies past the text before the tab, so the 0 stop never is; a tab
 // past the fourth stop goes on to the next multiple of 32 dialog units.
 void setUpResultsBox(QPlainTextEdit& box, const DialogUnits& units);
 
 // Replaces the whole text of the box with `text` (UTF-8; bytes that are not valid UTF-8
-// show as the replacement character; CR LF ends a line) and scrolls so that its end is
-// visible.
+// show as the replacement character; CR LF, a lone CR or a lone LF ends a line) and
+// scrolls so that its end is visible.
 void showResults(QPlainTextEdit& box, std::string_view text);
+
+// Makes the box, which holds `shown`, hold `text` instead, and scrolls so that its end is
+// visible. The first `dropped` bytes of `shown` are gone and what is left of it starts
+// `text`: that front is removed and the rest of `text` appended, so the work grows with
+// the change, not with the length of the text. Where that does not hold (more dropped
+// than shown), the whole text is replaced.
+void updateResults(QPlainTextEdit& box, std::string_view shown, std::size_t dropped,
+                   std::string_view text);

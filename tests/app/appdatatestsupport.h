@@ -248,11 +248,16 @@ public:
     std::string editText;
 };
 
-// The results box: remembers every text it was given.
+// The results box: remembers every text it was given, and how much had been dropped.
 class RecordingView final : public ResultsView {
 public:
-    void showText(std::string_view text) override { shown.emplace_back(text); }
+    void showText(std::string_view text, std::size_t dropped) override
+    {
+        shown.emplace_back(text);
+        droppedCounts.push_back(dropped);
+    }
     std::vector<std::string> shown;
+    std::vector<std::size_t> droppedCounts;
 };
 
 } // namespace testsupport

@@ -68,6 +68,22 @@ TEST(Transcript, ShowPutsTheWholeTextIntoTheView)
     EXPECT_EQ(view.shown[1], "one\r\ntwo\r\n");
 }
 
+TEST(Transcript, ShowTellsTheViewHowManyBytesLeftTheFrontSinceTheLastShow)
+{
+    Filled filled({4998, 4998}); // 5000 bytes each with their CR LF: the transcript is full
+    filled.transcript.show();
+    filled.transcript.append("one");   // drops the first line
+    filled.transcript.append("two");   // fits
+    filled.transcript.append("three"); // fits
+    filled.transcript.show();
+    filled.transcript.show();
+    const std::string added(9985, 'n'); // drops the second line and "one"
+    filled.transcript.append(added.c_str());
+    filled.transcript.show();
+    EXPECT_EQ(filled.view.droppedCounts, (std::vector<std::size_t>{0, 5000, 0, 5005}));
+    EXPECT_TRUE(filled.view.shown.back() == "two\r\nthree\r\n" + added + "\r\n");
+}
+
 // Each case fills the transcript with lines of the given lengths, then appends one more;
 // `kept` is the index of the first earlier line that must survive.
 struct TrimCase {

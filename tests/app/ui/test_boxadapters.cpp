@@ -1,11 +1,25 @@
 // The Name Server box as the name-server list: changing the list leaves the text the user
-// sees in the box's edit field alone.
+// sees in the box's edit field alone. The results box as the transcript's view: it holds
+// exactly the transcript once the event loop has had its turn, changed by edits of the
+// dropped front and the new end.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextDocument>
 
+#include "app/transcript.h"
 #include "app/ui/boxadapters.h"
+#include "app/ui/dialogunits.h"
+#include "app/ui/resultsbox.h"
+#include "tests/support/pump.h"
+#include "tests/support/qtprinters.h"
 
 namespace {
 
@@ -57,6 +71,106 @@ TEST_F(NameServerBoxTest, AddingAndRemovingEntriesKeepsTheEditText)
     list.removeAt(1);
     EXPECT_EQ(list.currentText(), "ns3");
     EXPECT_EQ(list.count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+class ResultsBoxViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setUpResultsBox(box, DialogUnits{7, 14});
+        box.resize(400, 200);
+    }
+
+    // What the box must hold for the transcript now: its text, each CR LF (or a lone CR
+    // or LF) one line break.
+    QString expectedText() const
+    {
+        QString text =
+            QString::fromUtf8(transcript.text().data(), qsizetype(transcript.text().size()));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return text;
+    }
+
+    QPlainTextEdit box;
+    ResultsBoxView view{box};
+    Transcript transcript{view};
+};
+
+TEST_F(ResultsBoxViewTest, HoldsExactlyTheTranscriptThroughALongRunThatTrimsItOften)
+{
+    // Lines of every length up to several hundred bytes, with tabs, UTF-8, bytes that are
+    // not UTF-8, empty lines, lines with a CR LF or a lone CR of their own. The transcript is
+    // shown after one to three lines, and the loop gets its turn after one to four shows.
+    const char* const pieces[] = {
+        "www.example.test\tA\t192.0.2.1", "caf\xc3\xa9", "\xff\xfe", "", "two\r\nlines", "lone\rCR",
+        "Complete: example.test"};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % below;
+    };
+    int shows = 0;
+    for (int lineNumber = 0; lineNumber < 4000; ++lineNumber) {
+        std::string line = std::to_string(lineNumber) + " ";
+        for (uint32_t count = next(12); count > 0; --count) {
+            line += pieces[next(std::size(pieces))];
+        }
+        line += std::string(next(4) == 0 ? next(600) : 0, 'x');
+        transcript.append(line.c_str());
+        if (next(3) != 0) {
+            continue;
+        }
+        transcript.show();
+        if (++shows % (1 + next(4)) != 0) {
+            continue;
+        }
+        ASSERT_TRUE(pumpUntilIdle());
+        ASSERT_EQ(box.toPlainText(), expectedText()) << "after line " << lineNumber;
+        EXPECT_TRUE(box.textCursor().atEnd());
+        EXPECT_EQ(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum());
+    }
+    transcript.show();
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(box.toPlainText(), expectedText());
+    EXPECT_FALSE(box.document()->isUndoAvailable());
+    EXPECT_EQ(box.document()->availableUndoSteps(), 0);
+}
+
+TEST_F(ResultsBoxViewTest, ChangesTheBoxOnceATurnByRemovingTheDroppedFrontAndAppendingTheNew)
+{
+    const std::string old(4990, 'o'); // two of these fill the transcript but for 16 bytes
+    transcript.append(old.c_str());
+    transcript.append(old.c_str());
+    transcript.show();
+    ASSERT_TRUE(pumpUntilIdle());
+
+    struct Change {
+        int position, removed, added;
+        bool operator==(const Change&) const = default;
+    };
+    std::vector<Change> changes;
+    QObject::connect(box.document(), &QTextDocument::contentsChange,
+                     [&](int position, int removed, int added) {
+                         changes.push_back({position, removed, added});
+                     });
+    // The first new line drops the first old one; both new lines are shown twice.
+    transcript.append("Query:Address (A):example.test");
+    transcript.show();
+    transcript.append("Complete: example.test");
+    transcript.show();
+    EXPECT_TRUE(changes.empty()) << "the box changes once the turn is over";
+    ASSERT_TRUE(pumpUntilIdle());
+
+    EXPECT_EQ(box.toPlainText(), expectedText());
+    const int oldLine = int(old.size()) + 1;
+    const int newLines = int(sizeof "Query:Address (A):example.test" - 1 + 1 +
+                             sizeof "Complete: example.test" - 1 + 1);
+    EXPECT_EQ(changes, (std::vector<Change>{{0, oldLine, 0}, {oldLine, 0, newLines}}));
 }
 
 } // namespace

@@ -83,9 +83,10 @@ protected:
     }
 };
 
-TEST_F(ResultsBoxTest, IsReadOnlyInTheResultsFont)
+TEST_F(ResultsBoxTest, IsReadOnlyInTheResultsFontWithoutUndo)
 {
     EXPECT_TRUE(box.isReadOnly());
+    EXPECT_FALSE(box.isUndoRedoEnabled());
     EXPECT_EQ(box.font(), resultsFont());
 }
 
@@ -148,6 +149,30 @@ TEST_F(ResultsBoxTest, ShowingATranscriptReplacesTheTextLineByLine)
     EXPECT_FALSE(box.toPlainText().contains(QLatin1Char('\r')));
 }
 
+TEST_F(ResultsBoxTest, UpdatingRemovesTheDroppedFrontAndAppendsTheRest)
+{
+    const struct {
+        const char* what;
+        std::string shown;
+        std::size_t dropped;
+        std::string text;
+        QString expected;
+    } cases[] = {
+        {"nothing dropped", "a\r\n", 0, "a\r\nb\r\n", QStringLiteral("a\nb\n")},
+        {"a front of CR LF, lone CR and UTF-8 lines", "\xc3\xa9\r\nx\ry\r\nkept\r\n", 9,
+         "kept\r\nnew\r\n", QStringLiteral("kept\nnew\n")},
+        {"all dropped", "a\r\nb\r\n", 6, "c\r\n", QStringLiteral("c\n")},
+        {"more dropped than shown", "a\r\n", 9, "z\r\n", QStringLiteral("z\n")},
+        {"what is kept is longer than the text", "a\r\nb\r\n", 0, "b\r\n", QStringLiteral("b\n")},
+    };
+    for (const auto& c : cases) {
+        showResults(box, c.shown);
+        updateResults(box, c.shown, c.dropped, c.text);
+        EXPECT_EQ(box.toPlainText(), c.expected) << c.what;
+        EXPECT_TRUE(box.textCursor().atEnd()) << c.what;
+    }
+}
+
 TEST_F(ResultsBoxTest, ShowingBytesThatAreNotUtf8GivesReplacementCharacters)
 {
     const std::string text = "caf\xc3\xa9 \xff\xfe end\r\n";
@@ -194,10 +219,11 @@ TEST_F(ResultsBoxTest, ShowingScrollsToTheEndOfTheTranscript)
             EXPECT_TRUE(box.cursorLineShown()) << testing::PrintToString(box.cursorRect());
             EXPECT_LE(box.documentEnd(), box.viewport()->height());
 
-            // The user scrolls up; the next transcript goes back to the end.
+            // The user scrolls up; the next transcript, one more line appended to the
+            // box, goes back to the end.
             box.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
             ASSERT_TRUE(box.startShown());
-            showResults(box, c.text + "\r\none more\r\n");
+            updateResults(box, c.text, 0, c.text + "\r\none more\r\n");
             EXPECT_TRUE(box.textCursor().atEnd());
             EXPECT_TRUE(box.cursorLineShown()) << testing::PrintToString(box.cursorRect());
             EXPECT_LE(box.documentEnd(), box.viewport()->height());
