@@ -1,0 +1,139 @@
+#include "bench/dialogdriver.h"
+
+#include <cstdio>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/appsinks.h"
+#include "app/ui/drombledlg.h"
+#include "bench/eventloop.h"
+#include "bench/firstpaint.h"
+#include "dns/engineseams.h"
+#include "net/resolver.h"
+
+namespace {
+
+constexpr int AddressRow = 0; // "Address (A)" in the Type list
+constexpr std::chrono::seconds HangGuard{300};
+// Rounds of the loop within which the box's update, queued behind the current round,
+// has long been made.
+constexpr int BoxRounds = 100;
+
+std::string settingsText(const std::string& server, long resolvers)
+{
+    return "[Settings]\r\nNameserver=" + server + "\r\nMaxResolvers=" + std::to_string(resolvers) +
+           "\r\n";
+}
+
+// The transcript as the box shows it: each CR LF a line break.
+std::string asShown(std::string_view transcript)
+{
+    std::string text;
+    text.reserve(transcript.size());
+    for (std::size_t i = 0; i < transcript.size(); ++i) {
+        if (transcript[i] == '\r' && i + 1 < transcript.size() && transcript[i + 1] == '\n') {
+            continue;
+        }
+        text.push_back(transcript[i]);
+    }
+    return text;
+}
+
+} // namespace
+
+DialogDriver::DialogDriver(const std::string& server, long port, const std::string& name,
+                           long resolvers)
+    : m_config(settingsText(server, resolvers)), m_name(name), m_answerStart(name + "\tA\t")
+{
+    installEngineSeams({.questionPort = uint16_t(port == 53 ? 0 : port)});
+    m_dialog = std::make_unique<LookupDialog>();
+    // The dialog has installed its own sinks: every line goes on to them through these.
+    m_dialogSinks = &m_dialog->sinks();
+    installSinks(this);
+}
+
+DialogDriver::~DialogDriver()
+{
+    m_dialog->layout().close->click();
+    m_dialog.reset();
+    installEngineSeams({});
+}
+
+bool DialogDriver::open()
+{
+    if (!m_config.valid()) {
+        std::fprintf(stderr, "the settings folder could not be made\n");
+        return false;
+    }
+    if (!m_dialog->initialise() || !showAndWaitForFirstPaint(*m_dialog)) {
+        std::fprintf(stderr, "the dialog was never drawn\n");
+        return false;
+    }
+    return true;
+}
+
+bool DialogDriver::prepare()
+{
+    m_dialog->layout().type->setCurrentIndex(AddressRow);
+    m_dialog->layout().name->setText(QString::fromStdString(m_name));
+    if (!runUntil([] { return resolverRegistry.count == 0; }, HangGuard)) {
+        std::fprintf(stderr, "the lookup of the local host's name never ended\n");
+        return false;
+    }
+    return true;
+}
+
+void DialogDriver::pressLookup()
+{
+    m_dialog->layout().lookup->click();
+}
+
+bool DialogDriver::finishQuestions(const std::function<bool()>& also)
+{
+    return runUntil([&also] { return lookupsIdle() && also(); }, HangGuard);
+}
+
+std::string_view DialogDriver::transcript() const
+{
+    return m_dialog->sinks().transcript().text();
+}
+
+bool DialogDriver::boxShowsTranscript()
+{
+    const QPlainTextEdit& box = *m_dialog->layout().results;
+    const std::string expected = asShown(transcript());
+    std::string shown;
+    for (int round = 0; round < BoxRounds; ++round) {
+        shown = box.toPlainText().toStdString();
+        if (shown == expected) {
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    std::fprintf(stderr, "the results box shows:\n%s\n-- the transcript is:\n%s\n", shown.c_str(),
+                 expected.c_str());
+    return false;
+}
+
+void DialogDriver::traceLine(const char* text)
+{
+    m_dialogSinks->traceLine(text);
+}
+
+void DialogDriver::transcriptLine(const char* text)
+{
+    if (text != nullptr &&
+        std::string_view(text).substr(0, m_answerStart.size()) == m_answerStart) {
+        ++m_answered;
+    }
+    m_dialogSinks->transcriptLine(text);
+}
+
+void DialogDriver::offerNameServer(const char* name)
+{
+    m_dialogSinks->offerNameServer(name);
+}

@@ -1,0 +1,166 @@
+// The lookup flow without widgets: the lookup controller of the main dialog with the
+// application's own sinks and transcript, whose view draws nothing, sending through the
+// query engine under a QCoreApplication. After one lookup that resolves the server (an
+// address) and asks once, N lookups of the A record of one name are made at once, as N
+// presses of Lookup would, with MaxResolvers questions in flight; the time runs until
+// the last has completed.
+//
+//   enginebench --server ADDRESS [--port 53] --name NAME --count N --resolvers M
+//
+// Prints "enginebench resolvers=M questions=N answered=A us_per_question=T" and exits 1
+// unless every question completed with NOERROR.
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/appsinks.h"
+#include "app/lookup.h"
+#include "app/nameserverlist.h"
+#include "bench/countingview.h"
+#include "bench/eventloop.h"
+#include "bench/options.h"
+#include "bench/stopwatch.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/sinks.h"
+#include "dns/engineseams.h"
+#include "net/platform/message.h"
+#include "net/platform/sockapi.h"
+#include "net/routing.h"
+#include "net/sockets.h"
+
+namespace {
+
+constexpr int AddressRow = 0; // "Address (A)" in the Type list
+constexpr std::chrono::seconds HangGuard{300};
+
+// The boxes as a user leaves them: one server, one name, the Address row.
+class FixedBoxes final : public LookupBoxes {
+public:
+    FixedBoxes(std::string server, std::string name)
+        : m_server(std::move(server)), m_name(std::move(name))
+    {
+    }
+    std::string nameText() const override { return m_name; }
+    std::string serverText() const override { return m_server; }
+    int16_t typeIndex() const override { return AddressRow; }
+    void closeServerList() override {}
+    void selectName(int) override {}
+
+private:
+    const std::string m_server;
+    const std::string m_name;
+};
+
+// The Name Server box's list, kept in memory.
+class ServerHistory final : public NameServerList {
+public:
+    int16_t count() const override { return int16_t(m_entries.size()); }
+    std::optional<std::string> entry(int16_t index) const override
+    {
+        if (index < 0 || index >= count()) {
+            return std::nullopt;
+        }
+        return m_entries[std::size_t(index)];
+    }
+    void append(const std::string& text) override { m_entries.push_back(text); }
+    void removeAt(int16_t index) override
+    {
+        if (index >= 0 && index < count()) {
+            m_entries.erase(m_entries.begin() + index);
+        }
+    }
+    void select(int16_t) override {}
+    std::string currentText() const override { return {}; }
+
+private:
+    std::vector<std::string> m_entries{""};
+};
+
+// The notification window, as the main dialog is one: routes every posted message.
+class RoutingWindow final : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        PostedMessage message;
+        if (!unpackMessage(event, message)) {
+            return QObject::event(event);
+        }
+        routeMessage(message);
+        return true;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!options.parse(
+            argc, argv,
+            {{"server", ""}, {"port", "53"}, {"name", ""}, {"count", ""}, {"resolvers", "5"}})) {
+        return 2;
+    }
+    // Qt reads no option of ours (it would take --name for itself).
+    int qtArgc = 1;
+    QCoreApplication application(qtArgc, argv);
+    const std::optional<long> count = options.count("count", 1000000);
+    const std::optional<long> resolvers = options.count("resolvers", 1000);
+    const std::optional<long> port = options.count("port", 65535);
+    if (!count || !resolvers || !port) {
+        return 2;
+    }
+    settings.MaxResolvers = uint16_t(*resolvers);
+    installEngineSeams({.questionPort = uint16_t(*port == 53 ? 0 : *port)});
+
+    sock::StartupData data;
+    if (sock::startup(sock::Version11, data) != 0) {
+        std::fprintf(stderr, "enginebench: the sockets interface does not start\n");
+        return 1;
+    }
+    RoutingWindow window;
+    setNotificationWindow(&window);
+    QTimer ticks;
+    QObject::connect(&ticks, &QTimer::timeout, [] { tick(); });
+    ticks.start(1000);
+
+    const std::string& name = options.text("name");
+    CountingView view(name);
+    ServerHistory history;
+    double perQuestion = 0;
+    bool finished = false;
+    {
+        AppSinks sinks(view, history);
+        ScopedSinks installed(sinks);
+        FixedBoxes boxes(options.text("server"), name);
+        LookupController controller(boxes, sinks.transcript(), history);
+        const auto completed = [&view] { return view.answered() + view.failed(); };
+
+        // The first lookup resolves the server, then asks by itself.
+        controller.lookup();
+        finished = runUntil([&] { return completed() == 1 && lookupsIdle(); }, HangGuard);
+        const Stopwatch clock;
+        for (long i = 0; finished && i < *count; ++i) {
+            controller.lookup();
+        }
+        finished = finished &&
+                   runUntil([&] { return completed() == 1 + *count && lookupsIdle(); }, HangGuard);
+        perQuestion = clock.microseconds() / double(*count);
+        closeAll();
+    }
+    setNotificationWindow(nullptr);
+    sock::cleanup();
+    installEngineSeams({});
+
+    const long answered = view.answered() - 1; // the first lookup's question is not timed
+    std::printf("enginebench resolvers=%ld questions=%ld answered=%ld us_per_question=%.2f\n",
+                *resolvers, *count, answered, perQuestion);
+    if (view.lost()) {
+        std::fprintf(stderr, "enginebench: transcript lines went before they were shown\n");
+    }
+    return finished && !view.lost() && answered == *count && view.failed() == 0 ? 0 : 1;
+}

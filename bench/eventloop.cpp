@@ -1,0 +1,28 @@
+#include "bench/eventloop.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "app/lookup.h"
+#include "dns/resolv2.h"
+
+bool runUntil(const std::function<bool()>& done, std::chrono::seconds guard)
+{
+    bool expired = false;
+    QTimer hangGuard;
+    hangGuard.setSingleShot(true);
+    QObject::connect(&hangGuard, &QTimer::timeout, [&expired] { expired = true; });
+    hangGuard.start(guard);
+    while (!done()) {
+        if (expired) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool lookupsIdle()
+{
+    return pendingServer == nullptr && activeQueries.count == 0 && waitingRequests.count == 0;
+}

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""Runs Dromble's benchmarks against Debian's nsd serving one A record on port 53 of a
+loopback address, inside private namespaces like the end-to-end tests (or on the
+machine's loopback as root), and prints the medians side by side.
+
+    run_bench.py --build FOLDER [--repetitions R] [--count N] [--work FOLDER]
+    run_bench.py --build FOLDER --smoke --work FOLDER
+
+--build is a build folder holding bench/ (udpfloor, enginebench, dialogbench,
+startprobe). --smoke asks each benchmark of Dromble a few questions once and checks
+only their results (every question answered, the results box showing the transcript),
+never their times. Exit status 0: every check passed; 1: one failed; 77: skipped (the
+reason is printed).
+"""
+
+import argparse
+import fcntl
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+E2E = os.path.join(HERE, "..", "tests", "e2e")
+sys.path.insert(0, E2E)
+
+import figures  # noqa: E402
+import nameserver  # noqa: E402
+import report  # noqa: E402
+import sandbox  # noqa: E402
+from display import start_xvfb  # noqa: E402
+from processes import Processes, stop_on_signals  # noqa: E402
+from sandbox import SKIP, Skip  # noqa: E402
+
+SERVER = "127.53.53.53"
+NAME = "www.example.test"
+ANSWER = "192.0.2.1"  # the zone's one A record
+LEAK_SUPPRESSIONS = os.path.join(E2E, "lsan.supp")
+SMOKE_COUNT = 10
+
+
+def find_tool(name: str) -> str | None:
+    return shutil.which(name) or next(
+        (path for path in (f"/usr/sbin/{name}", f"/sbin/{name}") if os.access(path, os.X_OK)), None)
+
+
+class Bench:
+    """The tools of one run, with the environments the dialogs run in."""
+
+    def __init__(self, build: str, work: str, processes: Processes):
+        self.tools = os.path.join(build, "bench")
+        self.work = work
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        leaks = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={LEAK_SUPPRESSIONS}"]))
+        base = {**os.environ, "XDG_RUNTIME_DIR": runtime, "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8",
+                "LSAN_OPTIONS": leaks}
+        self.platforms = {"offscreen": {**base, "QT_QPA_PLATFORM": "offscreen"}}
+        if find_tool("Xvfb"):
+            display = start_xvfb(processes, os.path.join(work, "xvfb.log"))
+            self.platforms["Xvfb"] = {**base, "QT_QPA_PLATFORM": "xcb", "DISPLAY": display}
+
+    def tool(self, name: str, *args, platform: str = "offscreen") -> dict:
+        argv = [os.path.join(self.tools, name), *(str(arg) for arg in args)]
+        return figures.run_tool(argv, self.platforms[platform])
+
+    def udpfloor(self, count: int, inflight: int) -> dict:
+        return self.tool("udpfloor", "--server", SERVER, "--name", NAME, "--count", count, "--inflight", inflight)
+
+    def engine(self, count: int, resolvers: int) -> dict:
+        return self.tool("enginebench", "--server", SERVER, "--name", NAME, "--count", count,
+                         "--resolvers", resolvers)
+
+    def dialog(self, count: int, resolvers: int, platform: str) -> dict:
+        return self.tool("dialogbench", "--server", SERVER, "--name", NAME, "--count", count,
+                         "--resolvers", resolvers, platform=platform)
+
+    def start_real(self, lookups, platform: str) -> dict:
+        return self.tool("startprobe", "--dialog", "real", "--server", SERVER, "--name", NAME,
+                         "--lookups", ",".join(str(n) for n in lookups), "--since", time.monotonic_ns(),
+                         platform=platform)
+
+    def start_bare(self, platform: str) -> dict:
+        return self.tool("startprobe", "--dialog", "bare", "--since", time.monotonic_ns(), platform=platform)
+
+
+def figure_runs(bench: Bench, count: int):
+    """Every figure of a full run, by its key: (label, run once)."""
+    runs = {
+        "floor5": ("udpfloor K=5", lambda: bench.udpfloor(count, 5)),
+        "floor1": ("udpfloor K=1", lambda: bench.udpfloor(count, 1)),
+        "engine5": ("engine M=5", lambda: bench.engine(count, 5)),
+        "engine1": ("engine M=1", lambda: bench.engine(count, 1)),
+        "dig": (f"dig -f ({count} lines)", lambda: figures.dig_batch(SERVER, NAME, ANSWER, count, bench.work)),
+    }
+    if find_tool("kdig"):
+        runs["kdig"] = (f"kdig ({count} on one line)", lambda: figures.kdig_line(SERVER, NAME, ANSWER, count))
+    for platform in bench.platforms:
+        for resolvers in (5, 1):
+            runs[f"dialog{resolvers}-{platform}"] = (
+                f"dialog M={resolvers} {platform}",
+                lambda r=resolvers, p=platform: bench.dialog(count, r, p))
+    # The start-up probe runs where a user would see the window: on X when there is one.
+    shown = "Xvfb" if "Xvfb" in bench.platforms else "offscreen"
+    runs["start-real"] = (f"start-up, real dialog ({shown})", lambda: bench.start_real([100, 10000], shown))
+    runs["start-bare"] = (f"start-up, bare dialog ({shown})", lambda: bench.start_bare(shown))
+    return runs
+
+
+def full_run(bench: Bench, count: int, repetitions: int) -> int:
+    runs = figure_runs(bench, count)
+    results = {key: [] for key in runs}
+    # Every repetition runs every figure once, so that a slower spell of the machine
+    # touches them all alike.
+    for repetition in range(repetitions):
+        print(f"repetition {repetition + 1} of {repetitions}", flush=True)
+        for key, (_label, run) in runs.items():
+            results[key].append(run())
+    medians = {key: figures.medians(values) for key, values in results.items()}
+    labels = {key: label for key, (label, _run) in runs.items()}
+    print(report.table(medians, labels, count, repetitions))
+    return 0
+
+
+def smoke_run(bench: Bench) -> int:
+    """Each benchmark of Dromble once with a few questions; the tools check their own
+    results and exit non-zero when one fails, and every answered count is checked here."""
+    n = SMOKE_COUNT
+    checks = [("udpfloor K=5", bench.udpfloor(n, 5), "answered", n),
+              ("udpfloor K=1", bench.udpfloor(n, 1), "answered", n),
+              ("engine M=5", bench.engine(n, 5), "answered", n),
+              ("engine M=1", bench.engine(n, 1), "answered", n)]
+    for platform in bench.platforms:
+        for resolvers in (5, 1):
+            checks.append((f"dialog M={resolvers} {platform}", bench.dialog(n, resolvers, platform), "answered", n))
+        checks.append((f"start-up real {platform}", bench.start_real([n // 2, n], platform), "answered", n))
+        checks.append((f"start-up bare {platform}", bench.start_bare(platform), "dialog", "bare"))
+    failures = 0
+    for label, result, field, wanted in checks:
+        good = result.get(field) == wanted and result.get("box", "same") == "same"
+        failures += not good
+        print(f"{'ok  ' if good else 'FAIL'} {label}: {result}")
+    return 1 if failures else 0
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True, help="build folder holding bench/")
+    parser.add_argument("--work", help="folder for the run's files (emptied first)")
+    parser.add_argument("--count", type=int, default=1000, help="questions per figure (1000)")
+    parser.add_argument("--repetitions", type=int,
+                        default=int(os.environ.get("DROMBLE_BENCH_REPETITIONS", "9")),
+                        help="runs of each figure, whose median is shown (9, or $DROMBLE_BENCH_REPETITIONS)")
+    parser.add_argument("--smoke", action="store_true", help="a few questions once; check results only")
+    options = parser.parse_args()
+    stop_on_signals()
+
+    try:
+        if not find_tool("nsd"):
+            raise Skip("missing nsd (scripts/deps bench installs it)")
+        mode = sandbox.enter([os.path.abspath(sys.argv[0]), *sys.argv[1:]])
+    except Skip as reason:
+        print("SKIP:", reason)
+        return SKIP
+
+    work = os.path.abspath(options.work or tempfile.mkdtemp(prefix="dromble-bench-"))
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    os.environ["PATH"] = os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin"
+    if mode == sandbox.HOST:
+        # The machine's loopback is shared: one run at a time owns port 53 there, also
+        # against the end-to-end tests.
+        lock = open(os.path.join(tempfile.gettempdir(), "dromble-e2e-port53.lock"), "w")
+        fcntl.flock(lock, fcntl.LOCK_EX)
+    if mode == sandbox.NAMESPACE:
+        sandbox.bring_up_loopback()
+        etc = os.path.join(work, "etc")
+        os.makedirs(etc)
+        # The dialog looks up the local host's name at start-up: /etc/hosts answers it.
+        sandbox.private_resolver_files(etc)
+    print(f"bench: mode {mode}, work folder {work}", flush=True)
+
+    processes = Processes()
+    try:
+        nameserver.TEMPLATE = os.path.join(HERE, "nsd.conf.in")
+        nameserver.ZONES = os.path.join(HERE, "zones")
+        nameserver.start_nsd(processes, os.path.join(work, "nsd"), [SERVER])
+        bench = Bench(os.path.abspath(options.build), work, processes)
+        if options.smoke:
+            return smoke_run(bench)
+        return full_run(bench, options.count, max(1, options.repetitions))
+    except figures.FigureFailed as failure:
+        print("FAIL:", failure)
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    finally:
+        processes.stop_all()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
