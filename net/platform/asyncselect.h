@@ -26,9 +26,10 @@ bool isSelected(int16_t handle);
 void selectAfterReceive(int16_t handle);
 // Told by a send that met WouldBlock: WRITE may be posted again.
 void selectAfterWouldBlock(int16_t handle);
-// Forgets the socket's selection; called before its descriptor is closed.
+// Forgets the socket's selection and stops its notifications; called before its
+// descriptor is closed.
 void dropSelection(int16_t handle);
-// Forgets every selection; called when the layer stops.
+// Forgets every selection and destroys every notifier; called when the layer stops.
 void dropAllSelections();
 
 } // namespace sock

@@ -1,10 +1,10 @@
 #include "net/platform/sockapi.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <set>
 
-#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -21,7 +21,14 @@ namespace {
 SockApiSeams seams;
 bool running = false;
 int16_t lastErrorValue = 0;
-std::set<int16_t> openHandles; // descriptors this layer opened and has not closed
+// What the layer knows of each handle. Every descriptor is non-blocking underneath; the
+// blocking mode that the interface reports is kept here, so that switching it costs no
+// system call.
+struct HandleState {
+    bool open = false;        // opened by this layer and not closed
+    bool nonBlocking = false; // a new socket is in blocking mode
+};
+std::array<HandleState, INT16_MAX + 1> handles;
 
 struct ErrnoEntry {
     int errnoValue;
@@ -98,6 +105,22 @@ void copyText(char* field, std::size_t size, const char* text)
     field[size - 1] = '\0';
 }
 
+// Runs a call that moves data; in blocking mode, a call that would block waits until the
+// descriptor is ready for `direction` (POLLIN or POLLOUT) and is made again.
+template <typename Call> ssize_t moveData(int16_t handle, short direction, Call call)
+{
+    for (;;) {
+        const ssize_t result = retryOnInterrupt(call);
+        if (result >= 0 || errno != EAGAIN || handles[std::size_t(handle)].nonBlocking) {
+            return result;
+        }
+        pollfd wait{handle, direction, 0};
+        if (retryOnInterrupt([&] { return ssize_t(::poll(&wait, 1, -1)); }) < 0) {
+            return -1;
+        }
+    }
+}
+
 uint16_t descriptorLimit()
 {
     rlimit limit{};
@@ -155,10 +178,12 @@ int cleanup()
     }
     cancelAllHostLookups();
     dropAllSelections();
-    for (int16_t handle : openHandles) {
-        ::close(handle);
+    for (std::size_t handle = 0; handle < handles.size(); ++handle) {
+        if (handles[handle].open) {
+            ::close(int(handle));
+        }
+        handles[handle] = HandleState{};
     }
-    openHandles.clear();
     running = false;
     return 0;
 }
@@ -174,7 +199,7 @@ int16_t openSocket(int type)
         fail(err::NotInitialised);
         return InvalidSocket;
     }
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         failFromErrno();
         return InvalidSocket;
@@ -185,7 +210,7 @@ int16_t openSocket(int type)
         fail(err::MFile);
         return InvalidSocket;
     }
-    openHandles.insert(int16_t(fd));
+    handles[std::size_t(fd)] = HandleState{.open = true};
     return int16_t(fd);
 }
 
@@ -195,7 +220,7 @@ int closeSocket(int16_t handle)
         return SocketError;
     }
     dropSelection(handle);
-    openHandles.erase(handle);
+    handles[std::size_t(handle)] = HandleState{};
     // The descriptor is gone after close() even when it reports an error.
     return ::close(handle) == 0 ? 0 : failFromErrno();
 }
@@ -206,7 +231,7 @@ bool isOpen(int16_t handle)
         lastErrorValue = err::NotInitialised;
         return false;
     }
-    if (openHandles.count(handle) == 0) {
+    if (handle < 0 || !handles[std::size_t(handle)].open) {
         lastErrorValue = err::NotSock;
         return false;
     }
@@ -222,7 +247,7 @@ int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
         return fail(err::Inval);
     }
     const SendToFunction send = seams.sendTo != nullptr ? seams.sendTo : ::sendto;
-    const ssize_t sent = retryOnInterrupt([&] {
+    const ssize_t sent = moveData(handle, POLLOUT, [&] {
         return send(handle, data, std::size_t(length), MSG_NOSIGNAL,
                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
     });
@@ -252,7 +277,8 @@ int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from)
     header.msg_iovlen = 1;
     // MSG_TRUNC makes the call report the datagram's full length, so a datagram longer
     // than the buffer is seen as such rather than silently cut.
-    const ssize_t length = retryOnInterrupt([&] { return ::recvmsg(handle, &header, MSG_TRUNC); });
+    const ssize_t length =
+        moveData(handle, POLLIN, [&] { return ::recvmsg(handle, &header, MSG_TRUNC); });
     const int result = length < 0      ? failFromErrno()
                        : length > size ? fail(err::MsgSize)
                                        : int(length);
@@ -269,7 +295,7 @@ int receive(int16_t handle, void* buffer, int size)
         return fail(err::Inval);
     }
     const ssize_t length =
-        retryOnInterrupt([&] { return ::recv(handle, buffer, std::size_t(size), 0); });
+        moveData(handle, POLLIN, [&] { return ::recv(handle, buffer, std::size_t(size), 0); });
     const int result = length < 0 ? failFromErrno() : int(length);
     selectAfterReceive(handle);
     return result;
@@ -283,12 +309,8 @@ int setNonBlocking(int16_t handle, int nonBlocking)
     if (nonBlocking == 0 && isSelected(handle)) {
         return fail(err::Inval);
     }
-    const int flags = ::fcntl(handle, F_GETFL);
-    if (flags < 0) {
-        return failFromErrno();
-    }
-    const int wanted = nonBlocking != 0 ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
-    return ::fcntl(handle, F_SETFL, wanted) == 0 ? 0 : failFromErrno();
+    handles[std::size_t(handle)].nonBlocking = nonBlocking != 0;
+    return 0;
 }
 
 void installSockApiSeams(const SockApiSeams& replacement)

@@ -52,7 +52,10 @@ int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to);
 int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from);
 // recv(): the bytes taken (a longer datagram is cut), or SocketError.
 int receive(int16_t handle, void* buffer, int size);
-// ioctlsocket(FIONBIO): 0, or SocketError. Blocking mode is refused with Inval while
+// ioctlsocket(FIONBIO): 0, or SocketError. A new socket is in blocking mode, where a send
+// or receive that cannot go on at once waits for the socket; in non-blocking mode it fails
+// with WouldBlock. The descriptor itself is always non-blocking: the mode is the layer's
+// own, so switching it makes no system call. Blocking mode is refused with Inval while
 // the socket is selected, so that no receive call can stall the GUI thread.
 int setNonBlocking(int16_t handle, int nonBlocking);
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <poll.h>
 
 #include "core/errcodes.h"
@@ -401,7 +400,8 @@ TEST_F(ReplyTest, FlushForgetsTheReadAndDrainsEveryDatagram)
     EXPECT_EQ(sinks.traces.back(), lineOf(socket, " SocketBase::flush"));
     waiting.revents = 0;
     EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "input left after the flush";
-    EXPECT_EQ(::fcntl(socket.handle, F_GETFL) & O_NONBLOCK, 0) << "blocking again";
+    EXPECT_TRUE(sendWaitsForRoom(socket.handle, loopback(server.address(), server.port())))
+        << "blocking again";
 }
 
 TEST_F(ReplyTest, NotificationsForNoPendingOperationChangeNothing)

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "net/platform/sockapi.h"
+
 int failingSends = 0;
 int failingSendErrno = EAGAIN;
 
@@ -14,4 +16,15 @@ ssize_t sendThatFailsFirst(int fd, const void* data, size_t length, int flags, c
         return -1;
     }
     return ::sendto(fd, data, length, flags, to, toLength);
+}
+
+bool sendWaitsForRoom(int16_t handle, const sockaddr_in& to)
+{
+    sock::installSockApiSeams({sendThatFailsFirst});
+    failingSends = 1;
+    failingSendErrno = EAGAIN;
+    const int sent = sock::sendTo(handle, "w", 1, to);
+    sock::installSockApiSeams({});
+    failingSends = 0;
+    return sent == 1;
 }

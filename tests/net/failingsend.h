@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include <netinet/in.h>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -12,3 +15,8 @@ extern int failingSends;
 extern int failingSendErrno;
 ssize_t sendThatFailsFirst(int fd, const void* data, size_t length, int flags, const sockaddr* to,
                            socklen_t toLength);
+
+// True when the socket is in blocking mode, as a sender sees it: a send that meets a full
+// queue waits for room and goes out, where in non-blocking mode it fails with WouldBlock.
+// Sends one byte to `to` through a send that fails once, then restores the system's send.
+bool sendWaitsForRoom(int16_t handle, const sockaddr_in& to);

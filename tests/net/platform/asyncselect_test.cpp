@@ -82,6 +82,8 @@ TEST_F(AsyncSelectTest, ReadIsPostedAgainOnlyAfterAReceiveWhileDataRemains)
 
     peer.send(where, text("three"));
     ASSERT_TRUE(pumpUntil([&] { return count(ev::Read) == 3; })) << "a new datagram arrives";
+    pumpUntilIdle();
+    EXPECT_EQ(count(ev::Read), 3) << "no receive call since";
 }
 
 TEST_F(AsyncSelectTest, WriteIsPostedOnceAndAgainOnlyAfterWouldBlock)
@@ -153,11 +155,20 @@ TEST_F(AsyncSelectTest, ClosingASelectedSocketStopsItsNotifications)
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     ASSERT_EQ(sock::closeSocket(handle), 0);
     EXPECT_FALSE(sock::isSelected(handle));
-    // A new socket may get the same descriptor; it starts unselected.
+    // The next socket gets the same descriptor; it starts unselected.
     const int16_t next = sock::openSocket(SOCK_DGRAM);
+    ASSERT_EQ(next, handle);
     EXPECT_FALSE(sock::isSelected(next));
     pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 0);
+
+    // Selected in its turn, it is told of a datagram that arrives while it waits.
+    ASSERT_EQ(::bind(next, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(sock::asyncSelect(next, &window, SocketMessage, ev::Read), 0);
+    pumpUntilIdle();
+    EXPECT_EQ(count(ev::Read), 0);
+    peer.send(where, text("one"));
+    ASSERT_TRUE(pumpUntil([&] { return count(ev::Read) == 1; }));
 }
 
 } // namespace

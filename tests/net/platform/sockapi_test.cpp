@@ -1,16 +1,22 @@
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/errcodes.h"
 #include "net/platform/asyncselect.h"
 #include "net/platform/sockapi.h"
+#include "net/platform/socketevents.h"
+#include "tests/net/failingsend.h"
 #include "tests/net/nettest.h"
 
 namespace {
@@ -180,16 +186,78 @@ TEST_F(SockApiTest, BlockingModeIsRefusedWhileSelected)
 {
     sockaddr_in where{};
     const int16_t handle = boundSocket(where);
-    ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, 1), 0);
-    EXPECT_NE(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0)
-        << "selecting makes the socket non-blocking";
+    Responder peer;
+    const sockaddr_in to = loopback(peer.address(), peer.port());
+    ASSERT_EQ(sock::setNonBlocking(handle, 0), 0);
+    ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
+    EXPECT_FALSE(sendWaitsForRoom(handle, to)) << "selecting makes the socket non-blocking";
+    EXPECT_EQ(sock::lastError(), err::WouldBlock);
     EXPECT_EQ(sock::setNonBlocking(handle, 0), sock::SocketError);
     EXPECT_EQ(sock::lastError(), err::Inval);
-    EXPECT_NE(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_FALSE(sendWaitsForRoom(handle, to));
 
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, 0), 0);
     EXPECT_EQ(sock::setNonBlocking(handle, 0), 0);
-    EXPECT_EQ(::fcntl(handle, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_TRUE(sendWaitsForRoom(handle, to));
+}
+
+// True while thread `thread` of this process waits in poll(), as the system shows it.
+bool waitsInPoll(pid_t thread)
+{
+    std::ifstream state("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    state >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll) {
+        return true;
+    }
+#endif
+    return number == SYS_ppoll;
+}
+
+TEST_F(SockApiTest, AReceiveInBlockingModeWaitsForADatagram)
+{
+    struct Case {
+        const char* what;
+        std::function<int(int16_t, char*, int)> receive;
+    };
+    const Case cases[] = {
+        {"recvFrom",
+         [](int16_t handle, char* buffer, int size) {
+             sockaddr_in from{};
+             return sock::recvFrom(handle, buffer, size, from);
+         }},
+        {"receive", [](int16_t handle, char* buffer,
+                       int size) { return sock::receive(handle, buffer, size); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sockaddr_in where{};
+        const int16_t handle = boundSocket(where);
+        char buffer[16] = {};
+        EXPECT_EQ(c.receive(handle, buffer, sizeof buffer), sock::SocketError);
+        EXPECT_EQ(sock::lastError(), err::WouldBlock) << "non-blocking: no wait";
+
+        ASSERT_EQ(sock::setNonBlocking(handle, 0), 0);
+        // The datagram is sent only once the receive is seen waiting for it.
+        Responder peer;
+        const pid_t receiver = ::gettid();
+        std::atomic<bool> returned{false};
+        std::thread sender([&] {
+            while (!returned.load() && !waitsInPoll(receiver)) {
+                std::this_thread::yield();
+            }
+            if (!returned.load()) {
+                peer.send(where, text("late"));
+            }
+        });
+        const int length = c.receive(handle, buffer, sizeof buffer);
+        returned = true;
+        sender.join();
+        EXPECT_EQ(length, 4);
+        EXPECT_EQ(std::string(buffer, 4), "late");
+        ASSERT_EQ(sock::closeSocket(handle), 0);
+    }
 }
 
 } // namespace
