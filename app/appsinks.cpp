@@ -17,6 +17,11 @@ void AppSinks::traceLine(const char* text)
     }
 }
 
+bool AppSinks::takesTraceLines() const
+{
+    return logWrites();
+}
+
 void AppSinks::transcriptLine(const char* text)
 {
     if (text != nullptr) {

@@ -17,6 +17,8 @@ public:
     Transcript& transcript() { return m_transcript; }
 
     void traceLine(const char* text) override;
+    // Trace lines go to the debug log alone: taken while it writes.
+    bool takesTraceLines() const override;
     void transcriptLine(const char* text) override;
     void offerNameServer(const char* name) override;
 

@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+bool logWrites()
+{
+    return settings.FileDebug != 0;
+}
+
 void writeLog(const char* text)
 {
-    if (settings.FileDebug == 0) {
+    if (!logWrites()) {
         return;
     }
     std::FILE* log = std::fopen("DROMBLE.LOG", "ab");

@@ -16,9 +16,14 @@ OutputSinks* installedSinks()
 
 void traceLine(const char* text)
 {
-    if (current != nullptr) {
+    if (traceLinesTaken()) {
         current->traceLine(text);
     }
+}
+
+bool traceLinesTaken()
+{
+    return current != nullptr && current->takesTraceLines();
 }
 
 void transcriptLine(const char* text)

@@ -4,32 +4,25 @@
 
 #include "core/errcodes.h"
 #include "core/sinks.h"
-#include "core/tracestream.h"
 #include "net/platform/sockapi.h"
 
 namespace {
 
 void traceCall(int16_t id, const char* operation, int16_t seconds)
 {
-    TraceStream line;
-    line << id << operation << seconds << ")" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << operation << seconds << ")"; });
 }
 
 void traceError(int16_t id, const char* operation, int16_t error)
 {
-    TraceStream line;
-    line << id << operation << errorName(error) << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << operation << errorName(error); });
 }
 
 } // namespace
 
 DatagramSocket::DatagramSocket() : SocketBase(1)
 {
-    TraceStream line;
-    line << id << " DatagramSocket::Construct" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << " DatagramSocket::Construct"; });
 }
 
 DatagramSocket::~DatagramSocket()

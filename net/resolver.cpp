@@ -6,7 +6,6 @@
 
 #include "core/errcodes.h"
 #include "core/sinks.h"
-#include "core/tracestream.h"
 #include "net/platform/hostentry.h"
 #include "net/platform/hostlookup.h"
 #include "net/platform/message.h"
@@ -26,18 +25,14 @@ constexpr std::size_t BracketLimit = 18;
 
 void traceText(const char* text)
 {
-    TraceStream line;
-    line << "  " << text << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << "  " << text; });
 }
 
 } // namespace
 
 Resolver::Resolver() : TimedService(0, 0)
 {
-    TraceStream line;
-    line << id << " Resolver::Construct" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << " Resolver::Construct"; });
     address = INADDR_NONE;
     setHostEntry("", INADDR_NONE);
     resolverRegistry.insert(static_cast<TimedService*>(this), -1);
@@ -45,9 +40,7 @@ Resolver::Resolver() : TimedService(0, 0)
 
 Resolver::~Resolver()
 {
-    TraceStream line;
-    line << id << " Resolver::Destroy" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << " Resolver::Destroy"; });
     stopPlatformLookup();
     resolverRegistry.remove(static_cast<TimedService*>(this));
 }
@@ -65,9 +58,9 @@ void Resolver::resolve(const char* name, int16_t seconds)
     if (name == nullptr) {
         name = "";
     }
-    TraceStream line;
-    line << id << " Resolver::resolve " << name << " (" << seconds << ")" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) {
+        line << id << " Resolver::resolve " << name << " (" << seconds << ")";
+    });
     // A resolver serves one lookup at a time: one still outstanding is given up, so it
     // can never write into this resolver later.
     stopPlatformLookup();
@@ -116,9 +109,7 @@ void Resolver::resolve(const char* name, int16_t seconds)
 
 void Resolver::complete(int16_t error, uint16_t)
 {
-    TraceStream line;
-    line << id << " Resolver::complete " << errorName(error) << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << " Resolver::complete " << errorName(error); });
     // Ended by a time-out or a release, the platform's lookup must not write into
     // hostEntry later; ended by its message, the task is already gone.
     stopPlatformLookup();
@@ -146,6 +137,9 @@ void Resolver::setHostEntry(const char* name, uint32_t entryAddress)
 
 void Resolver::traceHostEntry() const
 {
+    if (!traceLinesTaken()) {
+        return; // nothing to format, not even the dotted addresses
+    }
     const hostent* entry = hostEntryIn(hostEntry);
     traceText(entry->h_name);
     for (char* const* alias = entry->h_aliases; *alias != nullptr; ++alias) {

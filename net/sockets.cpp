@@ -8,7 +8,6 @@
 
 #include "core/errcodes.h"
 #include "core/sinks.h"
-#include "core/tracestream.h"
 #include "net/platform/asyncselect.h"
 #include "net/platform/message.h"
 #include "net/platform/sockapi.h"
@@ -108,26 +107,20 @@ SocketBase::SocketBase(int datagram)
     peer.sin_family = AF_INET;
     peer.sin_port = htons(0);
     peer.sin_addr.s_addr = INADDR_NONE;
-    TraceStream line;
-    line << id << " SocketBase::Construct" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << " SocketBase::Construct"; });
     socketRegistry.insert(static_cast<TimedService*>(this), -1);
 }
 
 SocketBase::~SocketBase()
 {
-    TraceStream line;
-    line << id << " SocketBase::Destroy" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << " SocketBase::Destroy"; });
     socketRegistry.remove(static_cast<TimedService*>(this));
     std::free(output.data);
 }
 
 void SocketBase::release()
 {
-    TraceStream line;
-    line << id << " SocketBase::release" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << " SocketBase::release"; });
     deselect();
     if (handle != sock::InvalidSocket) {
         sock::closeSocket(handle);
@@ -141,9 +134,7 @@ void SocketBase::writeComplete(int16_t, int) {}
 
 int SocketBase::flush()
 {
-    TraceStream line;
-    line << id << " SocketBase::flush" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) { line << id << " SocketBase::flush"; });
     if (const int result = sock::setNonBlocking(handle, 1); result != 0) {
         return result;
     }
@@ -155,17 +146,17 @@ int SocketBase::flush()
 
 int SocketBase::select(uint16_t events, int16_t seconds)
 {
-    TraceStream line;
-    line << id << " SocketBase::select " << events << "=" << eventNames(events) << "(" << seconds
-         << ")" << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) {
+        line << id << " SocketBase::select " << events << "=" << eventNames(events) << "("
+             << seconds << ")";
+    });
     countdown = 0;
     if (sock::asyncSelect(handle, window, SocketMessage, uint16_t(events & ~ev::Converse)) != 0) {
         selected = 0;
         const int16_t error = sock::lastError();
-        TraceStream failure;
-        failure << id << " select failed " << error << "=" << errorName(error) << TraceStream::ends;
-        traceLine(failure.text);
+        trace([&](TraceStream& line) {
+            line << id << " select failed " << error << "=" << errorName(error);
+        });
         return 0;
     }
     selected = events;
@@ -185,10 +176,9 @@ void SocketBase::deselect()
 
 int SocketBase::postEvent(uint16_t event, int16_t error)
 {
-    TraceStream line;
-    line << "postEvent(" << eventNames(event) << "," << errorName(error) << ")"
-         << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) {
+        line << "postEvent(" << eventNames(event) << "," << errorName(error) << ")";
+    });
     // Without this, a socket whose first select failed would never be active, and
     // dispatch would drop the completion that reports the failure.
     active = 1;
@@ -197,11 +187,11 @@ int SocketBase::postEvent(uint16_t event, int16_t error)
 
 void SocketBase::complete(int& error, unsigned& event)
 {
-    TraceStream line;
-    line << id << " SocketBase::complete error = " << errorName(int16_t(error))
-         << " event = " << uint16_t(event) << " " << eventNames(event) << " flags = " << selected
-         << " " << eventNames(selected) << TraceStream::ends;
-    traceLine(line.text);
+    trace([&](TraceStream& line) {
+        line << id << " SocketBase::complete error = " << errorName(int16_t(error))
+             << " event = " << uint16_t(event) << " " << eventNames(event)
+             << " flags = " << selected << " " << eventNames(selected);
+    });
     if ((error != 0 && event == 0) || event == ev::Close) {
         // A time-out, an error without an event, or the peer's close: it ends whatever
         // operation is pending, with the error.

@@ -79,6 +79,9 @@ bool startSockets(sock::StartupData& data)
 // status texts when they are not empty, then its limits.
 void logStartup(const sock::StartupData& data)
 {
+    if (!logWrites()) {
+        return; // no line to make
+    }
     writeLog("Init");
     if (data.description[0] != '\0') {
         writeLog(data.description);

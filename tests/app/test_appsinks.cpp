@@ -3,6 +3,7 @@
 #include "appdatatestsupport.h"
 #include "core/settings.h"
 #include "core/sinks.h"
+#include "net/datagramsocket.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,39 @@ TEST_F(AppSinksTest, EntryPointsReachTheirSinks)
     EXPECT_EQ(m_sinks.transcript().text(), "example.org\tA\t192.0.2.1\r\n");
     EXPECT_TRUE(m_view.shown.empty()) << "a transcript line appears only on the next show";
     EXPECT_EQ(m_list.entries, (std::vector<std::string>{"dflt", "ns1.example.org"}));
+}
+
+TEST_F(AppSinksTest, WithTheLogOnEveryTraceLineOfTheSocketLayerIsKept)
+{
+    ScopedSinks installed{m_sinks};
+    EXPECT_TRUE(traceLinesTaken());
+    int16_t id = 0;
+    {
+        DatagramSocket socket; // the sockets interface is stopped: it gets no descriptor
+        id = socket.id;
+    }
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(log(), n + " SocketBase::Construct\n" + n + " DatagramSocket::Construct\n" + n +
+                         " SocketBase::release\n" + n + " SocketBase::Destroy\n");
+}
+
+TEST_F(AppSinksTest, WithTheLogOffNoTraceLineIsMade)
+{
+    settings.FileDebug = 0;
+    ScopedSinks installed{m_sinks};
+    EXPECT_FALSE(traceLinesTaken());
+    bool formatted = false;
+    trace([&](TraceStream&) { formatted = true; });
+    {
+        DatagramSocket socket;
+    }
+    transcriptLine("kept");
+
+    EXPECT_FALSE(formatted);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "DROMBLE.LOG"));
+    EXPECT_EQ(m_sinks.transcript().text(), "kept\r\n") << "transcript lines still arrive";
+    settings.FileDebug = 1;
+    EXPECT_TRUE(traceLinesTaken()) << "taken again once the log writes";
 }
 
 TEST_F(AppSinksTest, NothingHappensWhileNoSinksAreInstalled)

@@ -46,8 +46,10 @@ TEST_F(DebugLog, OnAppendsEachLineUnchangedWithALineEnd)
 TEST_F(DebugLog, SwitchingOffStopsTheLog)
 {
     settings.FileDebug = 1;
+    EXPECT_TRUE(logWrites());
     writeLog("one");
     settings.FileDebug = 0;
+    EXPECT_FALSE(logWrites());
     writeLog("two");
     EXPECT_EQ(testsupport::readBytes(logFile()), "one\n");
 }

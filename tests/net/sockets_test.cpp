@@ -1,8 +1,10 @@
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/errcodes.h"
+#include "core/tracestream.h"
 #include "net/platform/asyncselect.h"
 #include "net/platform/sockapi.h"
 #include "net/routing.h"
@@ -230,6 +232,28 @@ TEST_F(SocketBaseTest, CompleteFilterTurnsEventsIntoThePendingOperation)
         EXPECT_EQ(socket.selected, c.selected) << "the filter leaves `selected` alone";
         EXPECT_TRUE(socket.arrived.empty());
     }
+}
+
+TEST_F(SocketBaseTest, WhileNoSinkTakesTraceLinesNoneIsFormatted)
+{
+    sinks.takingTraces = false;
+    const char* names = eventNames(ev::Oob);
+    const TraceStream before;
+    {
+        ProbeSocket socket;
+        ASSERT_EQ(socket.select(33, 5), 1);
+        int error = err::Timeout;
+        unsigned event = 0;
+        socket.SocketBase::complete(error, event);
+        EXPECT_EQ(event, ev::Read) << "the socket works as ever";
+        EXPECT_EQ(socket.postEvent(ev::RComplete, err::Timeout), 1);
+    }
+    const TraceStream after;
+    EXPECT_TRUE(sinks.traces.empty());
+    EXPECT_STREQ(names, "OOB") << "no event set was named";
+    // The next stream takes the ring buffer after the one taken before: none was in between.
+    constexpr std::ptrdiff_t ring = TraceStream::RingSize * TraceStream::BufferSize;
+    EXPECT_EQ((after.text - before.text + ring) % ring, TraceStream::BufferSize);
 }
 
 TEST_F(SocketBaseTest, CompleteFilterTracesWhatCameIn)

@@ -8,10 +8,11 @@
 #include "core/sinks.h"
 
 // Captures every trace line, transcript line and offered name while it exists, in place
-// of the main dialog.
+// of the main dialog. It takes trace lines unless a test says otherwise.
 class RecordingSinks final : public OutputSinks {
 public:
     void traceLine(const char* text) override { traces.emplace_back(text); }
+    bool takesTraceLines() const override { return takingTraces; }
     void transcriptLine(const char* text) override { lines.emplace_back(text); }
     void offerNameServer(const char* name) override { offered.emplace_back(name); }
 
@@ -23,6 +24,7 @@ public:
     std::vector<std::string> traces;
     std::vector<std::string> lines;
     std::vector<std::string> offered;
+    bool takingTraces = true;
 
 private:
     // The last member: installed once the records exist, uninstalled before they go.
