@@ -7,7 +7,7 @@
 //
 //   enginebench --server ADDRESS [--port 53] --name NAME --count N --resolvers M
 //
-// Prints "enginebench resolvers=M questions=N answered=A us_per_question=T" and exits 1
+// Prints "enginebench resolvers=M questions=N answered=A failed=F us_per_question=T" and exits 1
 // unless every question completed with NOERROR.
 #include <QCoreApplication>
 #include <QTimer>
@@ -157,8 +157,9 @@ int main(int argc, char** argv)
     installEngineSeams({});
 
     const long answered = view.answered() - 1; // the first lookup's question is not timed
-    std::printf("enginebench resolvers=%ld questions=%ld answered=%ld us_per_question=%.2f\n",
-                *resolvers, *count, answered, perQuestion);
+    std::printf("enginebench resolvers=%ld questions=%ld answered=%ld failed=%ld "
+                "us_per_question=%.2f\n",
+                *resolvers, *count, answered, view.failed(), perQuestion);
     if (view.lost()) {
         std::fprintf(stderr, "enginebench: transcript lines went before they were shown\n");
     }

@@ -112,13 +112,15 @@ private:
         return flight;
     }
 
-    // True when the datagram waiting is a reply (QR) with the question's ID and RCODE 0.
+    // True when the datagram waiting is a whole reply to the question: its ID, QR set, TC
+    // clear, RCODE 0 (NOERROR) and at least one answer record.
     static bool answered(const InFlight& flight)
     {
         uint8_t reply[512];
         const ssize_t length = ::recv(flight.fd, reply, sizeof reply, 0);
         return length >= 12 && reply[0] == uint8_t(flight.id >> 8) &&
-               reply[1] == uint8_t(flight.id) && (reply[2] & 0x80) != 0 && (reply[3] & 0x0f) == 0;
+               reply[1] == uint8_t(flight.id) && (reply[2] & 0x80) != 0 && (reply[2] & 0x02) == 0 &&
+               (reply[3] & 0x0f) == 0 && (reply[6] != 0 || reply[7] != 0);
     }
 
     sockaddr_in m_server;
