@@ -124,6 +124,11 @@ void DialogDriver::traceLine(const char* text)
     m_dialogSinks->traceLine(text);
 }
 
+bool DialogDriver::takesTraceLines() const
+{
+    return m_dialogSinks->takesTraceLines();
+}
+
 void DialogDriver::transcriptLine(const char* text)
 {
     if (text != nullptr &&

@@ -46,6 +46,7 @@ public:
     bool boxShowsTranscript();
 
     void traceLine(const char* text) override;
+    bool takesTraceLines() const override;
     void transcriptLine(const char* text) override;
     void offerNameServer(const char* name) override;
 

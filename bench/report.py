@@ -20,8 +20,7 @@ def table(medians: dict, labels: dict, count: int, repetitions: int) -> str:
         per = result.get("us_per_question", result.get("us_per_lookup"))
         engine, gap = "", ""
         if key.startswith("dialog"):
-            resolvers = key[len("dialog"):].split("-")[0]
-            engine = _ratio(per, medians[f"engine{resolvers}"]["us_per_question"])
+            engine = _ratio(per, medians[f"engine{result['resolvers']:.0f}"]["us_per_question"])
             gap = f"{result['longest_gap_us'] / 1000:.1f} ms"
         lines.append(f"| {labels[key]} | {per:.1f} | {_ratio(per, floor)} | {engine} | {gap} |")
     if "kdig" not in medians:
@@ -32,7 +31,7 @@ def table(medians: dict, labels: dict, count: int, repetitions: int) -> str:
     growth = after_10000 - after_100
     startup_ratio = real["startup_us"] / bare["startup_us"]
     memory_ratio = real["peak_kib"] / bare["peak_kib"]
-    lines += ["", f"Start-up and memory ({labels['start-real'].split('(')[-1].rstrip(')')}):", "",
+    lines += ["", f"Start-up and memory (Qt platform {real['platform']}):", "",
               "| Figure | real dialog | bare dialog | ratio | target | met |",
               "|---|---:|---:|---:|---|---|",
               f"| start-up to first paint | {real['startup_us'] / 1000:.1f} ms | {bare['startup_us'] / 1000:.1f} ms "

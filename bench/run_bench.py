@@ -104,8 +104,8 @@ def figure_runs(bench: Bench, count: int):
                 lambda r=resolvers, p=platform: bench.dialog(count, r, p))
     # The start-up probe runs where a user would see the window: on X when there is one.
     shown = "Xvfb" if "Xvfb" in bench.platforms else "offscreen"
-    runs["start-real"] = (f"start-up, real dialog ({shown})", lambda: bench.start_real([100, 10000], shown))
-    runs["start-bare"] = (f"start-up, bare dialog ({shown})", lambda: bench.start_bare(shown))
+    runs["start-real"] = ("start-up probe, real dialog", lambda: bench.start_real([100, 10000], shown))
+    runs["start-bare"] = ("start-up probe, bare dialog", lambda: bench.start_bare(shown))
     return runs
 
 
@@ -184,6 +184,7 @@ def main() -> int:
 
     processes = Processes()
     try:
+        # The end-to-end tests' start of nsd, with the benchmarks' configuration and zone.
         nameserver.TEMPLATE = os.path.join(HERE, "nsd.conf.in")
         nameserver.ZONES = os.path.join(HERE, "zones")
         nameserver.start_nsd(processes, os.path.join(work, "nsd"), [SERVER])

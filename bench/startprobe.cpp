@@ -10,8 +10,8 @@
 //   startprobe --dialog real --server ADDRESS [--port 53] --name NAME
 //              [--resolvers 5] [--lookups 100,10000] [--since NS]
 //
-// Prints "startprobe dialog=D startup_us=T peak_kib=P" and, for the real dialog,
-// "peak_kib_after_L=P" for each count L, "answered=A" and "box=same|different". Exits 1
+// Prints "startprobe dialog=D platform=P startup_us=T peak_kib=K" and, for the real dialog,
+// "peak_kib_after_L=K" for each count L, "answered=A" and "box=same|different". Exits 1
 // when the window never appears, a lookup is not answered or the box does not show the
 // transcript.
 #include <QApplication>
@@ -61,7 +61,8 @@ std::vector<long> ascendingCounts(const std::string& list)
 // Prints the start-up time since `since` and the peak so far.
 void printStartup(const std::string& kind, long long since)
 {
-    std::printf("startprobe dialog=%s startup_us=%.0f peak_kib=%ld", kind.c_str(),
+    std::printf("startprobe dialog=%s platform=%s startup_us=%.0f peak_kib=%ld", kind.c_str(),
+                QApplication::platformName().toUtf8().constData(),
                 double(monotonicNanoseconds() - since) / 1000.0, peakResidentKiB());
 }
 
