@@ -57,6 +57,7 @@ int main(int argc, char** argv)
         }
     }
 
+    const long untimed = driver.answered(); // the first lookup's answer
     long presses = 0;
     double longestGap = 0;
     double lastTurn = 0;
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
     turns.stop();
     const bool sameText = finished && driver.boxShowsTranscript();
 
-    const long answered = driver.answered() - 1; // the first lookup's answer is not timed
+    const long answered = driver.answered() - untimed;
     std::printf("dialogbench platform=%s resolvers=%ld lookups=%ld answered=%ld "
                 "us_per_lookup=%.2f longest_gap_us=%.0f box=%s\n",
                 QApplication::platformName().toUtf8().constData(), *resolvers, *count, answered,

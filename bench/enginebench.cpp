@@ -133,6 +133,7 @@ int main(int argc, char** argv)
     ServerHistory history;
     double perQuestion = 0;
     bool finished = false;
+    long untimed = 0; // answers before the timed lookups
     {
         AppSinks sinks(view, history);
         ScopedSinks installed(sinks);
@@ -142,7 +143,9 @@ int main(int argc, char** argv)
 
         // The first lookup resolves the server, then asks by itself.
         controller.lookup();
-        finished = runUntil([&] { return completed() == 1 && lookupsIdle(); }, HangGuard);
+        finished = runUntil([&] { return completed() == 1 && lookupsIdle(); }, HangGuard) &&
+                   view.answered() == 1;
+        untimed = view.answered();
         const Stopwatch clock;
         for (long i = 0; finished && i < *count; ++i) {
             controller.lookup();
@@ -156,7 +159,7 @@ int main(int argc, char** argv)
     sock::cleanup();
     installEngineSeams({});
 
-    const long answered = view.answered() - 1; // the first lookup's question is not timed
+    const long answered = view.answered() - untimed;
     std::printf("enginebench resolvers=%ld questions=%ld answered=%ld failed=%ld "
                 "us_per_question=%.2f\n",
                 *resolvers, *count, answered, view.failed(), perQuestion);

@@ -32,6 +32,7 @@ import report  # noqa: E402
 import sandbox  # noqa: E402
 from display import start_xvfb  # noqa: E402
 from processes import Processes, stop_on_signals  # noqa: E402
+from run_e2e import find_tool  # noqa: E402
 from sandbox import SKIP, Skip  # noqa: E402
 
 SERVER = "127.53.53.53"
@@ -39,11 +40,6 @@ NAME = "www.example.test"
 ANSWER = "192.0.2.1"  # the zone's one A record
 LEAK_SUPPRESSIONS = os.path.join(E2E, "lsan.supp")
 SMOKE_COUNT = 10
-
-
-def find_tool(name: str) -> str | None:
-    return shutil.which(name) or next(
-        (path for path in (f"/usr/sbin/{name}", f"/sbin/{name}") if os.access(path, os.X_OK)), None)
 
 
 class Bench:
@@ -54,6 +50,8 @@ class Bench:
         self.work = work
         runtime = os.path.join(work, "runtime")
         os.makedirs(runtime, mode=0o700)
+        # In a sanitizer build the leak checker ignores what the system's libraries keep on
+        # a real X display, as in the end-to-end tests.
         leaks = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={LEAK_SUPPRESSIONS}"]))
         base = {**os.environ, "XDG_RUNTIME_DIR": runtime, "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8",
                 "LSAN_OPTIONS": leaks}
