@@ -19,9 +19,8 @@ namespace {
 
 constexpr int AddressRow = 0; // "Address (A)" in the Type list
 constexpr std::chrono::seconds HangGuard{300};
-// Rounds of the loop within which the box's update, queued behind the current round,
-// has long been made.
-constexpr int BoxRounds = 100;
+// Far longer than the frame within which the box follows the transcript.
+constexpr std::chrono::seconds BoxGuard{10};
 
 std::string settingsText(const std::string& server, long resolvers)
 {
@@ -106,16 +105,12 @@ bool DialogDriver::boxShowsTranscript()
 {
     const QPlainTextEdit& box = *m_dialog->layout().results;
     const std::string expected = asShown(transcript());
-    std::string shown;
-    for (int round = 0; round < BoxRounds; ++round) {
-        shown = box.toPlainText().toStdString();
-        if (shown == expected) {
-            return true;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The box changes at most once a frame: the loop waits for the change that is due.
+    if (runUntil([&] { return box.toPlainText().toStdString() == expected; }, BoxGuard)) {
+        return true;
     }
-    std::fprintf(stderr, "the results box shows:\n%s\n-- the transcript is:\n%s\n", shown.c_str(),
-                 expected.c_str());
+    std::fprintf(stderr, "the results box shows:\n%s\n-- the transcript is:\n%s\n",
+                 box.toPlainText().toStdString().c_str(), expected.c_str());
     return false;
 }
 

@@ -41,8 +41,8 @@ public:
     // The answers counted since the dialog was made.
     long answered() const { return m_answered; }
     // Runs the loop until the results box shows the transcript (its CR LF line ends as
-    // the box's line breaks), for at most a bounded number of rounds: false, with both
-    // texts on standard error, when it still does not.
+    // the box's line breaks), for at most a few seconds: false, with both texts on
+    // standard error, when it still does not.
     bool boxShowsTranscript();
 
     void traceLine(const char* text) override;

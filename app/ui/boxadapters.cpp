@@ -72,26 +72,37 @@ std::string ComboBoxNameServers::currentText() const
     return bytesOf(m_box.currentText());
 }
 
+ResultsBoxView::ResultsBoxView(QPlainTextEdit& box) : m_box(box)
+{
+    m_change.setSingleShot(true);
+    m_change.setTimerType(Qt::PreciseTimer); // a frame is never cut short
+    QObject::connect(&m_change, &QTimer::timeout, [this] { showPending(); });
+}
+
 void ResultsBoxView::showText(std::string_view text, std::size_t dropped)
 {
     m_pending.assign(text);
     m_pendingDropped += dropped;
-    if (!m_updateQueued) {
-        m_updateQueued = true;
-        QMetaObject::invokeMethod(
-            &m_updates, [this] { showPending(); }, Qt::QueuedConnection);
+    if (m_behind) {
+        return; // the change that is due takes this show too
     }
+    m_behind = true;
+    const qint64 sinceChange =
+        m_sinceChange.isValid() ? m_sinceChange.elapsed() : qint64(FrameMilliseconds);
+    m_change.start(int(std::max<qint64>(0, FrameMilliseconds - sinceChange)));
 }
 
 void ResultsBoxView::showPending()
 {
-    if (!m_updateQueued) {
+    if (!m_behind) {
         return;
     }
-    m_updateQueued = false;
+    m_behind = false;
+    m_change.stop();
     updateResults(m_box, m_shown, m_pendingDropped, m_pending);
     m_shown.swap(m_pending);
     m_pendingDropped = 0;
+    m_sinceChange.start();
 }
 
 std::string DialogLookupBoxes::nameText() const
@@ -116,5 +127,6 @@ void DialogLookupBoxes::closeServerList()
 
 void DialogLookupBoxes::selectName(int count)
 {
-    m_layout.name->setSelection(0, count);
+    // Selecting what is selected already changes nothing, so the box is not drawn again.
+    m_layout.name->setSelection(0, std::min(count, int(m_layout.name->text().size())));
 }

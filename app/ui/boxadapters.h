@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include <QObject>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include "app/lookup.h"
 #include "app/nameserverlist.h"
@@ -34,24 +35,30 @@ private:
 };
 
 // The results box (1005) as the view of the transcript. The box follows the transcript by
-// edits, the dropped front lines removed and the new text appended, made once the current
-// turn of the event loop is over: however often the transcript is shown within one turn,
-// the box is changed, laid out and drawn once for it.
+// edits, the dropped front lines removed and the new text appended, never within the call
+// that shows the transcript and at most once a frame: the first show after a quiet frame
+// reaches the box in the next turn of the event loop; those that follow within a frame of
+// a change are gathered into one change when the frame is over. However many lookups
+// finish meanwhile, the box is changed, laid out and drawn once per frame at most.
 class ResultsBoxView final : public ResultsView {
 public:
-    explicit ResultsBoxView(QPlainTextEdit& box) : m_box(box) {}
+    // The shortest time between two changes of the box: a frame of a 60 Hz screen.
+    static constexpr int FrameMilliseconds = 16;
+
+    explicit ResultsBoxView(QPlainTextEdit& box);
 
     void showText(std::string_view text, std::size_t dropped) override;
-    // Brings the box up to the transcript last shown now, rather than after this turn.
+    // Brings the box up to the transcript last shown now, if it is behind.
     void showPending();
 
 private:
     QPlainTextEdit& m_box;
     std::string m_shown;              // the text the box holds
-    std::string m_pending;            // the transcript to be shown
+    std::string m_pending;            // the transcript last shown
     std::size_t m_pendingDropped = 0; // dropped from m_shown's front since it was shown
-    bool m_updateQueued = false;
-    QObject m_updates; // the queued update goes with the view
+    bool m_behind = false;            // the box does not hold the transcript last shown
+    QElapsedTimer m_sinceChange;      // since the box last changed; invalid before
+    QTimer m_change;                  // the next change of the box, while one is due
 };
 
 // The Name, Name Server and Type boxes as the lookup reads them.

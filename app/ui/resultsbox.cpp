@@ -8,8 +8,10 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 namespace {
@@ -34,6 +36,20 @@ QString textOf(std::string_view bytes)
 int documentLength(const QString& text)
 {
     return int(text.size() - text.count(QStringLiteral("\r\n")));
+}
+
+// Has the lines that an edit of the box's document has just made keep their shaped glyphs
+// once laid out. A line would otherwise be shaped again each time it is drawn, and the box
+// is drawn at every change of the transcript. The document reports an edit before it is
+// laid out, so the lines are shaped once.
+void keepShapedLines(QTextDocument& document, int position, int added)
+{
+    const QTextBlock last = document.findBlock(position + added);
+    for (QTextBlock block = document.findBlock(position); block.isValid(); block = block.next()) {
+        block.layout()->setCacheEnabled(true);
+        if (block == last)
+            break;
+    }
 }
 
 // Moves the cursor to the end and scrolls to the end of the range.
@@ -73,6 +89,11 @@ void setUpResultsBox(QPlainTextEdit& box, const DialogUnits& units)
     option.setTabs(stops);
     option.setTabStopDistance(horizontalPixels(units, TabSpacing));
     box.document()->setDefaultTextOption(option);
+
+    QTextDocument* document = box.document();
+    QObject::connect(
+        document, &QTextDocument::contentsChange, &box,
+        [document](int position, int, int added) { keepShapedLines(*document, position, added); });
 }
 
 void showResults(QPlainTextEdit& box, std::string_view text)
@@ -84,19 +105,26 @@ void showResults(QPlainTextEdit& box, std::string_view text)
 void updateResults(QPlainTextEdit& box, std::string_view shown, std::size_t dropped,
                    std::string_view text)
 {
-    const std::size_t kept = shown.size() - std::min(dropped, shown.size());
-    if (dropped > shown.size() || kept > text.size()) {
-        showResults(box, text);
+    // More dropped than the box held: all of it goes, and all of `text` is new.
+    const std::size_t front = std::min(dropped, shown.size());
+    const std::size_t kept = shown.size() - front;
+    if (kept > text.size()) {
+        showResults(box, text); // what is left of `shown` cannot start `text`
         return;
     }
-    // Two separate edits, so that each is laid out on its own: as one edit block they
-    // would count as a change of everything from the front to the end.
     QTextCursor edit(box.document());
-    if (dropped > 0) {
-        edit.setPosition(documentLength(textOf(shown.substr(0, dropped))), QTextCursor::KeepAnchor);
-        edit.removeSelectedText();
+    if (kept == 0) {
+        edit.movePosition(QTextCursor::End, QTextCursor::KeepAnchor); // all of it, in one edit
+    } else {
+        // Two separate edits, so that each is laid out on its own: as one they would count
+        // as a change of everything from the front to the end.
+        if (front > 0) {
+            edit.setPosition(documentLength(textOf(shown.substr(0, front))),
+                             QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
+        }
+        edit.movePosition(QTextCursor::End);
     }
-    edit.movePosition(QTextCursor::End);
     edit.insertText(textOf(text.substr(kept)));
     showEnd(box);
 }

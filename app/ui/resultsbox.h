@@ -26,9 +26,9 @@ void setUpResultsBox(QPlainTextEdit& box, const DialogUnits& units);
 void showResults(QPlainTextEdit& box, std::string_view text);
 
 // Makes the box, which holds `shown`, hold `text` instead, and scrolls so that its end is
-// visible. The first `dropped` bytes of `shown` are gone and what is left of it starts
-// `text`: that front is removed and the rest of `text` appended, so the work grows with
-// the change, not with the length of the text. Where that does not hold (more dropped
-// than shown), the whole text is replaced.
+// visible. The first `dropped` bytes of `shown` are gone (all of it when `dropped` is
+// larger) and what is left of it starts `text`: that front is removed and the rest of
+// `text` appended, so the work grows with the change, not with the length of the text.
+// Where what is left is longer than `text`, the whole text is replaced.
 void updateResults(QPlainTextEdit& box, std::string_view shown, std::size_t dropped,
                    std::string_view text);

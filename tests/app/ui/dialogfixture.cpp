@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -256,6 +257,22 @@ bool DialogTest::waitForLine(const std::string& line)
         ADD_FAILURE() << "no line \"" << line << "\" in the transcript:\n" << transcript();
     }
     return found;
+}
+
+bool DialogTest::boxShowsTranscript()
+{
+    const QPlainTextEdit& box = *dialog->layout().results;
+    const auto expected = [this] {
+        return QString::fromStdString(transcript())
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    const bool shown = pumpUntil([&] { return box.toPlainText() == expected(); });
+    if (!shown) {
+        ADD_FAILURE() << "the results box shows:\n"
+                      << box.toPlainText().toStdString() << "\nthe transcript is:\n"
+                      << transcript();
+    }
+    return shown;
 }
 
 void DialogTest::tickTimer()

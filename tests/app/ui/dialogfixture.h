@@ -73,6 +73,10 @@ protected:
     bool hasLine(const std::string& line) const;
     // Pumps until the transcript holds `line`; false when it never does.
     bool waitForLine(const std::string& line);
+    // Runs the loop until the results box shows the transcript, its CR LF line ends as the
+    // box's line breaks: the box follows the transcript within a frame. False, with a test
+    // failure naming both texts, when it does not.
+    bool boxShowsTranscript();
     // Delivers one tick of the dialog's one-second timer.
     void tickTimer();
 

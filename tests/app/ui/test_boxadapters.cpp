@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -96,6 +98,12 @@ protected:
         return text;
     }
 
+    // Runs the loop until the box holds the transcript: at the latest a frame after a show.
+    bool boxFollows()
+    {
+        return pumpUntil([this] { return box.toPlainText() == expectedText(); });
+    }
+
     QPlainTextEdit box;
     ResultsBoxView view{box};
     Transcript transcript{view};
@@ -129,48 +137,61 @@ TEST_F(ResultsBoxViewTest, HoldsExactlyTheTranscriptThroughALongRunThatTrimsItOf
         if (++shows % (1 + next(4)) != 0) {
             continue;
         }
-        ASSERT_TRUE(pumpUntilIdle());
-        ASSERT_EQ(box.toPlainText(), expectedText()) << "after line " << lineNumber;
+        ASSERT_TRUE(boxFollows()) << "after line " << lineNumber;
         EXPECT_TRUE(box.textCursor().atEnd());
         EXPECT_EQ(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum());
     }
     transcript.show();
-    ASSERT_TRUE(pumpUntilIdle());
-    EXPECT_EQ(box.toPlainText(), expectedText());
+    ASSERT_TRUE(boxFollows());
     EXPECT_FALSE(box.document()->isUndoAvailable());
     EXPECT_EQ(box.document()->availableUndoSteps(), 0);
 }
 
-TEST_F(ResultsBoxViewTest, ChangesTheBoxOnceATurnByRemovingTheDroppedFrontAndAppendingTheNew)
+TEST_F(ResultsBoxViewTest, ChangesTheBoxAtMostOnceAFrameByRemovingTheFrontAndAppendingTheNew)
 {
+    struct Change {
+        int position, removed, added;
+        qint64 at; // nanoseconds on `clock`
+    };
+    std::vector<Change> changes;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(box.document(), &QTextDocument::contentsChange,
+                     [&](int position, int removed, int added) {
+                         changes.push_back({position, removed, added, clock.nsecsElapsed()});
+                     });
     const std::string old(4990, 'o'); // two of these fill the transcript but for 16 bytes
     transcript.append(old.c_str());
     transcript.append(old.c_str());
     transcript.show();
-    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(changes.empty()) << "the box never changes within the call that shows";
+    ASSERT_TRUE(boxFollows());
+    ASSERT_EQ(changes.size(), 1u) << "an empty box is filled in one edit";
+    const qint64 firstChange = changes[0].at;
+    changes.clear();
 
-    struct Change {
-        int position, removed, added;
-        bool operator==(const Change&) const = default;
-    };
-    std::vector<Change> changes;
-    QObject::connect(box.document(), &QTextDocument::contentsChange,
-                     [&](int position, int removed, int added) {
-                         changes.push_back({position, removed, added});
-                     });
-    // The first new line drops the first old one; both new lines are shown twice.
+    // The first new line drops the first old one; the transcript is shown after each.
     transcript.append("Query:Address (A):example.test");
     transcript.show();
     transcript.append("Complete: example.test");
     transcript.show();
-    EXPECT_TRUE(changes.empty()) << "the box changes once the turn is over";
     ASSERT_TRUE(pumpUntilIdle());
+    constexpr qint64 Frame = qint64(ResultsBoxView::FrameMilliseconds) * 1000000;
+    if (clock.nsecsElapsed() - firstChange < Frame) {
+        EXPECT_TRUE(changes.empty()) << "a frame has not passed since the last change";
+    }
+    ASSERT_TRUE(boxFollows());
 
-    EXPECT_EQ(box.toPlainText(), expectedText());
     const int oldLine = int(old.size()) + 1;
     const int newLines = int(sizeof "Query:Address (A):example.test" - 1 + 1 +
                              sizeof "Complete: example.test" - 1 + 1);
-    EXPECT_EQ(changes, (std::vector<Change>{{0, oldLine, 0}, {oldLine, 0, newLines}}));
+    ASSERT_EQ(changes.size(), 2u) << "both shows are one change: the front removed, the end added";
+    EXPECT_EQ(std::tie(changes[0].position, changes[0].removed, changes[0].added),
+              std::make_tuple(0, oldLine, 0));
+    EXPECT_EQ(std::tie(changes[1].position, changes[1].removed, changes[1].added),
+              std::make_tuple(oldLine, 0, newLines));
+    // Timers count whole milliseconds.
+    EXPECT_GE(changes[0].at - firstChange, Frame - 1000000);
 }
 
 } // namespace

@@ -94,9 +94,7 @@ TEST_F(LookupDialogTest, AWholeLookupWritesTheQueryTheRecordsAndTheCompletion)
     EXPECT_EQ(askedName(nameServer.received[0].data), "www.example.test");
     EXPECT_EQ(askedType(nameServer.received[0].data), 1);
     // The box shows the transcript, and the name is selected so typing replaces it.
-    EXPECT_EQ(dialog->layout().results->toPlainText().toStdString(),
-              "Query:Address (A):www.example.test\n" + answerLine("www.example.test") +
-                  "\nComplete: www.example.test\n\n");
+    EXPECT_TRUE(boxShowsTranscript());
     EXPECT_EQ(dialog->layout().name->selectedText(), QStringLiteral("www.example.test"));
     // The resolved server joined the history behind the empty default entry.
     EXPECT_EQ(dialog->layout().nameServer->count(), 2);

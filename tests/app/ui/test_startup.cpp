@@ -130,8 +130,7 @@ TEST_F(StartupTest, ASaveThatFailsSaysSoInTheTranscriptAndAtExitOnStandardError)
     const std::string line =
         "Settings not saved: " + (plain / "cfg" / "Dromble.ini").string() + ": Not a directory";
     EXPECT_EQ(transcriptLines(), Lines{line});
-    pumpUntilIdle();
-    EXPECT_EQ(dialog->layout().results->toPlainText().toStdString(), line + "\n");
+    EXPECT_TRUE(boxShowsTranscript());
 
     testsupport::StderrCapture standardError;
     closeDialog();
