@@ -9,7 +9,7 @@ def _ratio(value: float, base: float) -> str:
     return f"{value / base:.2f}x" if base else "-"
 
 
-def table(medians: dict, labels: dict, count: int, repetitions: int) -> str:
+def table(medians: dict, labels: dict, count: int, repetitions: int, starts: int) -> str:
     floor = medians["floor5"]["us_per_question"]
     lines = [f"Medians of {repetitions} runs, {count} questions each (µs per question).", "",
              "| Figure | µs per question | vs floor | vs engine | longest loop gap |",
@@ -26,15 +26,17 @@ def table(medians: dict, labels: dict, count: int, repetitions: int) -> str:
     if "kdig" not in medians:
         lines.append("| kdig | not installed (knot-dnsutils) | | | |")
 
-    real, bare = medians["start-real"], medians["start-bare"]
+    real, bare, times = medians["start-real"], medians["start-bare"], medians["start-times"]
     after_100, after_10000 = real["peak_kib_after_100"], real["peak_kib_after_10000"]
     growth = after_10000 - after_100
-    startup_ratio = real["startup_us"] / bare["startup_us"]
+    startup_ratio = times["real_startup_us"] / times["bare_startup_us"]
     memory_ratio = real["peak_kib"] / bare["peak_kib"]
-    lines += ["", f"Start-up and memory (Qt platform {real['platform']}):", "",
+    lines += ["", f"Start-up (medians of {repetitions} runs of {starts} starts of each dialog) and memory "
+              f"(Qt platform {real['platform']}):", "",
               "| Figure | real dialog | bare dialog | ratio | target | met |",
               "|---|---:|---:|---:|---|---|",
-              f"| start-up to first paint | {real['startup_us'] / 1000:.1f} ms | {bare['startup_us'] / 1000:.1f} ms "
+              f"| start-up to first paint | {times['real_startup_us'] / 1000:.1f} ms "
+              f"| {times['bare_startup_us'] / 1000:.1f} ms "
               f"| {startup_ratio:.2f}x | within 1.2x | {'yes' if startup_ratio <= 1.2 else 'no'} |",
               f"| peak RSS at start-up | {real['peak_kib'] / MIB:.1f} MiB | {bare['peak_kib'] / MIB:.1f} MiB "
               f"| {memory_ratio:.2f}x | within 1.2x | {'yes' if memory_ratio <= 1.2 else 'no'} |",

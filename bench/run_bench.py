@@ -17,6 +17,7 @@ import argparse
 import fcntl
 import os
 import shutil
+import statistics
 import sys
 import tempfile
 import time
@@ -40,6 +41,9 @@ NAME = "www.example.test"
 ANSWER = "192.0.2.1"  # the zone's one A record
 LEAK_SUPPRESSIONS = os.path.join(E2E, "lsan.supp")
 SMOKE_COUNT = 10
+# Start-ups of each dialog per repetition: a start-up takes tens of milliseconds, and one
+# of them varies by as much as the two dialogs differ.
+STARTUP_SAMPLES = 5
 
 
 class Bench:
@@ -84,6 +88,17 @@ class Bench:
         return self.tool("startprobe", "--dialog", "bare", "--since", time.monotonic_ns(), platform=platform)
 
 
+def startups(bench: Bench, platform: str) -> dict:
+    """The median start-up times of the real and the bare dialog, started alternately so
+    that a slower spell of the machine touches both alike; the real dialog asks one
+    question before it closes."""
+    real, bare = [], []
+    for _ in range(STARTUP_SAMPLES):
+        bare.append(bench.start_bare(platform)["startup_us"])
+        real.append(bench.start_real([1], platform)["startup_us"])
+    return {"real_startup_us": statistics.median(real), "bare_startup_us": statistics.median(bare)}
+
+
 def figure_runs(bench: Bench, count: int):
     """Every figure of a full run, by its key: (label, run once)."""
     runs = {
@@ -102,6 +117,7 @@ def figure_runs(bench: Bench, count: int):
                 lambda r=resolvers, p=platform: bench.dialog(count, r, p))
     # The start-up probe runs where a user would see the window: on X when there is one.
     shown = "Xvfb" if "Xvfb" in bench.platforms else "offscreen"
+    runs["start-times"] = ("start-up times", lambda: startups(bench, shown))
     runs["start-real"] = ("start-up probe, real dialog", lambda: bench.start_real([100, 10000], shown))
     runs["start-bare"] = ("start-up probe, bare dialog", lambda: bench.start_bare(shown))
     return runs
@@ -118,7 +134,7 @@ def full_run(bench: Bench, count: int, repetitions: int) -> int:
             results[key].append(run())
     medians = {key: figures.medians(values) for key, values in results.items()}
     labels = {key: label for key, (label, _run) in runs.items()}
-    print(report.table(medians, labels, count, repetitions))
+    print(report.table(medians, labels, count, repetitions, STARTUP_SAMPLES))
     return 0
 
 
