@@ -29,23 +29,15 @@
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!options.parse(
-            argc, argv,
-            {{"server", ""}, {"port", "53"}, {"name", ""}, {"count", ""}, {"resolvers", "5"}})) {
+    const std::optional<QuestionRun> run = parseQuestionRun(argc, argv, "resolvers");
+    if (!run) {
         return 2;
     }
     // Qt reads no option of ours (it would take --name for itself).
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    const std::optional<long> count = options.count("count", 1000000);
-    const std::optional<long> resolvers = options.count("resolvers", 1000);
-    const std::optional<long> port = options.count("port", 65535);
-    if (!count || !resolvers || !port) {
-        return 2;
-    }
 
-    DialogDriver driver(options.text("server"), *port, options.text("name"), *resolvers);
+    DialogDriver driver(run->server, run->port, run->name, run->inflight);
     // The first lookup resolves the server, then asks by itself.
     bool finished = driver.open() && driver.prepare();
     if (finished) {
@@ -68,23 +60,23 @@ int main(int argc, char** argv)
         const double now = clock.microseconds();
         longestGap = std::max(longestGap, now - lastTurn);
         lastTurn = now;
-        if (presses < *count) {
+        if (presses < run->count) {
             driver.pressLookup();
             ++presses;
         }
     });
     if (finished) {
         turns.start();
-        finished = driver.finishQuestions([&] { return presses == *count; });
+        finished = driver.finishQuestions([&] { return presses == run->count; });
     }
-    const double perLookup = clock.microseconds() / double(*count);
+    const double perLookup = clock.microseconds() / double(run->count);
     turns.stop();
     const bool sameText = finished && driver.boxShowsTranscript();
 
     const long answered = driver.answered() - untimed;
     std::printf("dialogbench platform=%s resolvers=%ld lookups=%ld answered=%ld "
                 "us_per_lookup=%.2f longest_gap_us=%.0f box=%s\n",
-                QApplication::platformName().toUtf8().constData(), *resolvers, *count, answered,
-                perLookup, longestGap, sameText ? "same" : "different");
-    return finished && answered == *count && sameText ? 0 : 1;
+                QApplication::platformName().toUtf8().constData(), run->inflight, run->count,
+                answered, perLookup, longestGap, sameText ? "same" : "different");
+    return finished && answered == run->count && sameText ? 0 : 1;
 }

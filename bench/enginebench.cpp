@@ -99,23 +99,15 @@ public:
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!options.parse(
-            argc, argv,
-            {{"server", ""}, {"port", "53"}, {"name", ""}, {"count", ""}, {"resolvers", "5"}})) {
+    const std::optional<QuestionRun> run = parseQuestionRun(argc, argv, "resolvers");
+    if (!run) {
         return 2;
     }
     // Qt reads no option of ours (it would take --name for itself).
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
-    const std::optional<long> count = options.count("count", 1000000);
-    const std::optional<long> resolvers = options.count("resolvers", 1000);
-    const std::optional<long> port = options.count("port", 65535);
-    if (!count || !resolvers || !port) {
-        return 2;
-    }
-    settings.MaxResolvers = uint16_t(*resolvers);
-    installEngineSeams({.questionPort = uint16_t(*port == 53 ? 0 : *port)});
+    settings.MaxResolvers = uint16_t(run->inflight);
+    installEngineSeams({.questionPort = uint16_t(run->port == 53 ? 0 : run->port)});
 
     sock::StartupData data;
     if (sock::startup(sock::Version11, data) != 0) {
@@ -128,7 +120,7 @@ int main(int argc, char** argv)
     QObject::connect(&ticks, &QTimer::timeout, [] { tick(); });
     ticks.start(1000);
 
-    const std::string& name = options.text("name");
+    const std::string& name = run->name;
     CountingView view(name);
     ServerHistory history;
     double perQuestion = 0;
@@ -137,7 +129,7 @@ int main(int argc, char** argv)
     {
         AppSinks sinks(view, history);
         ScopedSinks installed(sinks);
-        FixedBoxes boxes(options.text("server"), name);
+        FixedBoxes boxes(run->server, name);
         LookupController controller(boxes, sinks.transcript(), history);
         const auto completed = [&view] { return view.answered() + view.failed(); };
 
@@ -147,12 +139,13 @@ int main(int argc, char** argv)
                    view.answered() == 1;
         untimed = view.answered();
         const Stopwatch clock;
-        for (long i = 0; finished && i < *count; ++i) {
+        for (long i = 0; finished && i < run->count; ++i) {
             controller.lookup();
         }
-        finished = finished &&
-                   runUntil([&] { return completed() == 1 + *count && lookupsIdle(); }, HangGuard);
-        perQuestion = clock.microseconds() / double(*count);
+        finished =
+            finished &&
+            runUntil([&] { return completed() == 1 + run->count && lookupsIdle(); }, HangGuard);
+        perQuestion = clock.microseconds() / double(run->count);
         closeAll();
     }
     setNotificationWindow(nullptr);
@@ -162,9 +155,9 @@ int main(int argc, char** argv)
     const long answered = view.answered() - untimed;
     std::printf("enginebench resolvers=%ld questions=%ld answered=%ld failed=%ld "
                 "us_per_question=%.2f\n",
-                *resolvers, *count, answered, view.failed(), perQuestion);
+                run->inflight, run->count, answered, view.failed(), perQuestion);
     if (view.lost()) {
         std::fprintf(stderr, "enginebench: transcript lines went before they were shown\n");
     }
-    return finished && !view.lost() && answered == *count && view.failed() == 0 ? 0 : 1;
+    return finished && !view.lost() && answered == run->count && view.failed() == 0 ? 0 : 1;
 }

@@ -23,6 +23,23 @@ bool Options::parse(int argc, char** argv, const std::map<std::string, std::stri
     return true;
 }
 
+std::optional<QuestionRun> parseQuestionRun(int argc, char** argv, const std::string& inflightName)
+{
+    Options options;
+    if (!options.parse(
+            argc, argv,
+            {{"server", ""}, {"port", "53"}, {"name", ""}, {"count", ""}, {inflightName, "5"}})) {
+        return std::nullopt;
+    }
+    const std::optional<long> count = options.count("count", 1000000);
+    const std::optional<long> inflight = options.count(inflightName, 1000);
+    const std::optional<long> port = options.count("port", 65535);
+    if (!count || !inflight || !port) {
+        return std::nullopt;
+    }
+    return QuestionRun{options.text("server"), options.text("name"), *port, *count, *inflight};
+}
+
 std::optional<long> Options::count(const std::string& name, long max) const
 {
     const std::string& value = text(name);

@@ -20,3 +20,18 @@ public:
 private:
     std::map<std::string, std::string> m_values;
 };
+
+// The command line of a tool that asks one name a number of times:
+// --server ADDRESS [--port 53] --name NAME --count N [--INFLIGHT 5], where INFLIGHT names
+// how many questions are in flight at once.
+struct QuestionRun {
+    std::string server;
+    std::string name;
+    long port = 0;     // 1 to 65535
+    long count = 0;    // 1 to 1000000
+    long inflight = 0; // 1 to 1000
+};
+
+// Reads argv; nullopt (with the reason on standard error) for anything the tool cannot
+// run with. `inflightName` is the tool's own name for --INFLIGHT.
+std::optional<QuestionRun> parseQuestionRun(int argc, char** argv, const std::string& inflightName);

@@ -14,9 +14,7 @@ reason is printed).
 """
 
 import argparse
-import fcntl
 import os
-import shutil
 import statistics
 import sys
 import tempfile
@@ -180,20 +178,8 @@ def main() -> int:
         return SKIP
 
     work = os.path.abspath(options.work or tempfile.mkdtemp(prefix="dromble-bench-"))
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    os.environ["PATH"] = os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin"
-    if mode == sandbox.HOST:
-        # The machine's loopback is shared: one run at a time owns port 53 there, also
-        # against the end-to-end tests.
-        lock = open(os.path.join(tempfile.gettempdir(), "dromble-e2e-port53.lock"), "w")
-        fcntl.flock(lock, fcntl.LOCK_EX)
-    if mode == sandbox.NAMESPACE:
-        sandbox.bring_up_loopback()
-        etc = os.path.join(work, "etc")
-        os.makedirs(etc)
-        # The dialog looks up the local host's name at start-up: /etc/hosts answers it.
-        sandbox.private_resolver_files(etc)
+    # In namespaces, /etc/hosts answers the dialog's start-up lookup of the local host's name.
+    sandbox.prepare(mode, work)
     print(f"bench: mode {mode}, work folder {work}", flush=True)
 
     processes = Processes()

@@ -132,30 +132,24 @@ private:
 
 int main(int argc, char** argv)
 {
-    Options options;
-    if (!options.parse(
-            argc, argv,
-            {{"server", ""}, {"port", "53"}, {"name", ""}, {"count", ""}, {"inflight", "5"}})) {
+    const std::optional<QuestionRun> run = parseQuestionRun(argc, argv, "inflight");
+    if (!run) {
         return 2;
     }
-    const std::optional<long> count = options.count("count", 1000000);
-    const std::optional<long> inflight = options.count("inflight", 1000);
-    const std::optional<long> port = options.count("port", 65535);
-    const std::optional<std::vector<uint8_t>> question = aQuestion(options.text("name"));
+    const std::optional<std::vector<uint8_t>> question = aQuestion(run->name);
     sockaddr_in server{};
     server.sin_family = AF_INET;
-    if (!count || !inflight || !port || !question ||
-        ::inet_pton(AF_INET, options.text("server").c_str(), &server.sin_addr) != 1) {
+    if (!question || ::inet_pton(AF_INET, run->server.c_str(), &server.sin_addr) != 1) {
         std::fprintf(stderr, "udpfloor: needs --server (an IPv4 address), --name and --count\n");
         return 2;
     }
-    server.sin_port = htons(uint16_t(*port));
+    server.sin_port = htons(uint16_t(run->port));
 
     Floor floor(server, *question);
     const Stopwatch clock;
-    const long answered = floor.run(*count, *inflight);
-    const double perQuestion = clock.microseconds() / double(*count);
+    const long answered = floor.run(run->count, run->inflight);
+    const double perQuestion = clock.microseconds() / double(run->count);
     std::printf("udpfloor inflight=%ld questions=%ld answered=%ld us_per_question=%.2f\n",
-                *inflight, *count, answered, perQuestion);
-    return answered == *count ? 0 : 1;
+                run->inflight, run->count, answered, perQuestion);
+    return answered == run->count ? 0 : 1;
 }

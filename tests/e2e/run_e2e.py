@@ -9,11 +9,9 @@ Everything the case starts is stopped by its process id when it ends.
 """
 
 import argparse
-import fcntl
 import os
 import shutil
 import sys
-import tempfile
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,19 +46,7 @@ def main() -> int:
         return SKIP
 
     work = os.path.abspath(options.work)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    os.environ["PATH"] = os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin"
-    private_resolver = False
-    if mode == sandbox.HOST:
-        # The machine's loopback is shared: one case at a time owns port 53 there.
-        lock = open(os.path.join(tempfile.gettempdir(), "dromble-e2e-port53.lock"), "w")
-        fcntl.flock(lock, fcntl.LOCK_EX)
-    if mode == sandbox.NAMESPACE:
-        sandbox.bring_up_loopback()
-        etc = os.path.join(work, "etc")
-        os.makedirs(etc)
-        private_resolver = sandbox.private_resolver_files(etc)
+    private_resolver = sandbox.prepare(mode, work)
     print(f"e2e {options.case}: mode {mode}, private resolver files: {'yes' if private_resolver else 'no'}")
 
     processes = Processes()

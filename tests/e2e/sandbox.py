@@ -17,6 +17,7 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for these tests
 MODE_VARIABLE = "DROMBLE_E2E_SANDBOX"
@@ -25,6 +26,9 @@ HOST = "host"
 
 # The stand-in upstream of the system resolver inside the namespace (stubresolver.py).
 UPSTREAM_ADDRESS = "127.9.9.9"
+
+# On the machine's own loopback, held from prepare() until the process ends.
+_port53_lock = None
 
 
 class Skip(Exception):
@@ -96,3 +100,22 @@ def private_resolver_files(folder: str) -> bool:
             placed = subprocess.run(["mount", "-t", "tmpfs", "tmpfs", cache],
                                     stderr=subprocess.DEVNULL).returncode == 0 and placed
     return placed
+
+
+def prepare(mode: str, work: str) -> bool:
+    """Makes the run's work folder anew, empty, and has the tools of /usr/sbin found.
+    On the machine's loopback, which is shared, it waits until no other run (a benchmark
+    or a case) owns port 53 there, and owns it until the process ends. In namespaces it
+    brings up loopback and puts the private resolver files in place; true when they are."""
+    global _port53_lock
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    os.environ["PATH"] = os.environ.get("PATH", "/usr/bin:/bin") + ":/usr/sbin:/sbin"
+    if mode == HOST:
+        _port53_lock = open(os.path.join(tempfile.gettempdir(), "dromble-e2e-port53.lock"), "w")
+        fcntl.flock(_port53_lock, fcntl.LOCK_EX)
+        return False
+    bring_up_loopback()
+    etc = os.path.join(work, "etc")
+    os.makedirs(etc)
+    return private_resolver_files(etc)
