@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint16_t MaxNameText = NameTextSize - 1;
 constexpr size_t QuestionFixedBytes = HeaderSize + 4; // header, QTYPE and QCLASS
+constexpr size_t PointerRange = 1u << 14;             // a pointer's offset has 14 bits
 
 // Lays out a dotted name as length-prefixed labels (RFC 1035 section 3.1), handing
 // every byte with its offset to put; returns the number of bytes laid out. Shared by
@@ -80,14 +81,13 @@ uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier
     return uint16_t(n + QuestionFixedBytes);
 }
 
-int16_t decodeName(char* destination, const uint8_t* message, uint16_t messageSize,
-                   uint16_t position, bool* escaped)
+int16_t decodeName(char* destination, const WireMessage& message, uint16_t position, bool* escaped)
 {
-    WireReader reader(message, messageSize, position);
+    WireReader reader(message.bytes, message.size, position);
     uint16_t written = 0;              // characters of text in destination
     int16_t consumed = 0;              // bytes of the name at position
     bool jumped = false;               // a compression pointer has been followed
-    std::bitset<PointerLimit> visited; // pointer targets already followed
+    std::bitset<PointerRange> visited; // pointer targets already followed
     if (escaped != nullptr) {
         *escaped = false;
     }
@@ -143,14 +143,14 @@ int16_t decodeName(char* destination, const uint8_t* message, uint16_t messageSi
             return fail("Unexpected flag in name ", b);
         }
         // Compression pointer, RFC 1035 section 4.1.4: the low 14 bits of two bytes
-        // are an offset from the start of the message. Any target below 500 is
-        // followed, also one ahead of the pointer; a chain that returns to a target
-        // it has followed before would never end.
+        // are an offset from the start of the message. Any target below the limit
+        // is followed, also one ahead of the pointer; a chain that returns to a
+        // target it has followed before would never end.
         if (!reader.has(1)) {
             return fail("Name runs past end of message at ", reader.offset());
         }
         const uint16_t offset = uint16_t((b & 63) << 8 | reader.u8());
-        if (offset >= PointerLimit) {
+        if (offset >= message.pointerLimit) {
             return fail("Unexpected length in name ", offset);
         }
         if (visited[offset]) {

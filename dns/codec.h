@@ -13,6 +13,25 @@ constexpr uint16_t HeaderSize = 12;    // RFC 1035 section 4.1.1
 constexpr uint16_t NameTextSize = 256; // a decoded name: at most 255 characters and a zero
 constexpr uint16_t PointerLimit = 500; // compression pointers must point below this offset
 constexpr uint16_t ClassIn = 1;
+constexpr uint16_t MaxStreamMessage = 65535; // a reply over TCP (RFC 1035 section 4.2.2)
+
+// A received message as its reader sees it: every read stays below `size`, and a
+// compression pointer must point below `pointerLimit`. A datagram is read in the whole
+// 512-byte buffer of its query with pointers below 500, as it always was; a reply that
+// came over TCP is read in the bytes received, with pointers anywhere in them.
+struct WireMessage {
+    const uint8_t* bytes;
+    uint16_t size;
+    uint16_t pointerLimit;
+};
+constexpr WireMessage datagramMessage(const uint8_t* buffer)
+{
+    return {buffer, DatagramSize, PointerLimit};
+}
+constexpr WireMessage streamMessage(const uint8_t* bytes, uint16_t length)
+{
+    return {bytes, length, length};
+}
 
 // Writes the labels of a dotted name at destination and returns the number of bytes
 // written. No length is checked: a label of more than 63 characters or a name of more
@@ -29,14 +48,14 @@ bool questionFits(const char* name, size_t bufferSize = DatagramSize);
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
                        uint16_t typeCode);
 
-// Decodes the name that begins at `position` in message (messageSize bytes, the
-// bound of every read) into destination (NameTextSize bytes) as dotted text, and
+// Decodes the name that begins at `position` in message into destination
+// (NameTextSize bytes) as dotted text, and
 // returns how many bytes the name occupies at position, or 0 for a bad name; a bad
 // name writes one diagnostic line to the transcript and leaves destination holding
 // the text decoded so far, terminated. Control bytes in labels are shown escaped
 // ("\013"); *escaped (when given) tells whether the text holds any.
-int16_t decodeName(char* destination, const uint8_t* message, uint16_t messageSize,
-                   uint16_t position, bool* escaped = nullptr);
+int16_t decodeName(char* destination, const WireMessage& message, uint16_t position,
+                   bool* escaped = nullptr);
 
 // The mnemonic of a record type; "TYPE" and the number (RFC 3597 section 5) for a
 // code without one. That text lives in the trace-stream ring, like errorName's.

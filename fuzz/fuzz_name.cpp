@@ -16,7 +16,7 @@ void decodeAt(const uint8_t* message, uint16_t size, uint16_t position)
     char* text = new char[NameTextSize];
     std::memset(text, 0x55, NameTextSize);
     bool escaped = false;
-    const int16_t used = decodeName(text, message, size, position, &escaped);
+    const int16_t used = decodeName(text, {message, size, PointerLimit}, position, &escaped);
     // The text ends inside its buffer, success or not; a name never claims more
     // bytes than lie after its position.
     if (std::memchr(text, 0, NameTextSize) == nullptr || used < 0 ||

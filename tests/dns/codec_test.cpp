@@ -231,7 +231,8 @@ TEST(DecodeName, ResultsTextsAndLines)
         std::memset(out, 0x55, sizeof out);
         bool escaped = !c.escaped;
         const int16_t result =
-            decodeName(out, c.message.data(), uint16_t(c.message.size()), c.position, &escaped);
+            decodeName(out, {c.message.data(), uint16_t(c.message.size()), PointerLimit},
+                       c.position, &escaped);
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(sinks.lines, c.lines) << c.what;
         ASSERT_NE(std::memchr(out, 0, NameTextSize), nullptr) << c.what << ": not terminated";
@@ -251,11 +252,11 @@ TEST(DecodeName, LongNamesStopAt255Characters)
     char out[NameTextSize];
 
     const Bytes four63 = text(labels({63, 63, 63, 63}) + '\0');
-    ASSERT_EQ(decodeName(out, four63.data(), uint16_t(four63.size()), 0), 257);
+    ASSERT_EQ(decodeName(out, {four63.data(), uint16_t(four63.size()), PointerLimit}, 0), 257);
     EXPECT_EQ(std::string(out), dotted({63, 63, 63, 63}));
 
     const Bytes under = text(labels({63, 63, 63, 62}) + '\0');
-    ASSERT_EQ(decodeName(out, under.data(), uint16_t(under.size()), 0), 256);
+    ASSERT_EQ(decodeName(out, {under.data(), uint16_t(under.size()), PointerLimit}, 0), 256);
     EXPECT_EQ(std::string(out), dotted({63, 63, 63, 62}));
     EXPECT_TRUE(sinks.lines.empty());
 
@@ -263,25 +264,28 @@ TEST(DecodeName, LongNamesStopAt255Characters)
     // out, so the text ends with its 255th character.
     Bytes toRoot = text(labels({63, 63, 63, 63}));
     toRoot.insert(toRoot.end(), {0xc1, 0x02, 0x00}); // [256:258) pointer to 258, [258] root
-    ASSERT_EQ(decodeName(out, toRoot.data(), uint16_t(toRoot.size()), 0), 258);
+    ASSERT_EQ(decodeName(out, {toRoot.data(), uint16_t(toRoot.size()), PointerLimit}, 0), 258);
     EXPECT_EQ(std::string(out), dotted({63, 63, 63, 63}));
     EXPECT_TRUE(sinks.lines.empty());
 
     const Bytes over = text(labels({63, 63, 63, 62, 1}) + '\0');
-    EXPECT_EQ(decodeName(out, over.data(), uint16_t(over.size()), 0), 0);
+    EXPECT_EQ(decodeName(out, {over.data(), uint16_t(over.size()), PointerLimit}, 0), 0);
     const Bytes fifth = text(labels({63, 63, 63, 63, 63}) + '\0');
-    EXPECT_EQ(decodeName(out, fifth.data(), uint16_t(fifth.size()), 0), 0);
+    EXPECT_EQ(decodeName(out, {fifth.data(), uint16_t(fifth.size()), PointerLimit}, 0), 0);
     // A label after 255 characters and a pointer overflows too.
     Bytes pointerThenLabel = text(labels({63, 63, 63, 63}));
     pointerThenLabel.insert(pointerThenLabel.end(), {0xc1, 0x02, 0x01, 'y', 0x00});
-    EXPECT_EQ(decodeName(out, pointerThenLabel.data(), uint16_t(pointerThenLabel.size()), 0), 0);
+    EXPECT_EQ(decodeName(out,
+                         {pointerThenLabel.data(), uint16_t(pointerThenLabel.size()), PointerLimit},
+                         0),
+              0);
     EXPECT_EQ(sinks.lines, (Lines{"Name overflow 1", "Name overflow 63", "Name overflow 1"}));
     sinks.lines.clear();
 
     // An escaped control byte takes four characters: the same length no longer fits.
     Bytes escaped = text(labels({63, 63, 63, 63}) + '\0');
     escaped[1] = 0x0a;
-    EXPECT_EQ(decodeName(out, escaped.data(), uint16_t(escaped.size()), 0), 0);
+    EXPECT_EQ(decodeName(out, {escaped.data(), uint16_t(escaped.size()), PointerLimit}, 0), 0);
     EXPECT_EQ(sinks.lines, Lines{"Name overflow 63"});
     EXPECT_EQ(std::strlen(out), 66u + 63 + 63 + 3) << "the text so far, terminated";
 }
@@ -292,9 +296,9 @@ TEST(DecodeName, OnlyTheGivenBytesAreRead)
     char out[NameTextSize];
     // The length byte says three, the message holds two more bytes.
     const uint8_t storage[] = {0x03, 'a', 'b', 'c', 0x00};
-    EXPECT_EQ(decodeName(out, storage, 3, 0), 0);
+    EXPECT_EQ(decodeName(out, {storage, 3, PointerLimit}, 0), 0);
     EXPECT_EQ(sinks.lines, Lines{"Name runs past end of message at 1"});
-    EXPECT_EQ(decodeName(out, storage, 5, 0), 5);
+    EXPECT_EQ(decodeName(out, {storage, 5, PointerLimit}, 0), 5);
     EXPECT_STREQ(out, "abc");
 }
 
