@@ -16,9 +16,6 @@ PointerList resolverRegistry;
 
 namespace {
 
-// Handles for lookups of numeric names, which never reach the platform.
-uint16_t nextPseudoHandle = 1;
-
 // A bracketed name shorter than this is unwrapped before the numeric test; the
 // longest dotted address in brackets has 17 characters.
 constexpr std::size_t BracketLimit = 18;
@@ -41,15 +38,19 @@ Resolver::Resolver() : TimedService(0, 0)
 Resolver::~Resolver()
 {
     trace([&](TraceStream& line) { line << id << " Resolver::Destroy"; });
-    stopPlatformLookup();
+    giveUpHandle();
     resolverRegistry.remove(static_cast<TimedService*>(this));
 }
 
-void Resolver::stopPlatformLookup()
+void Resolver::giveUpHandle()
 {
     if (m_platformLookup) {
         sock::cancelHostLookup(uint16_t(handle));
         m_platformLookup = false;
+    }
+    if (m_pseudoHandle) {
+        sock::releaseLookupHandle(uint16_t(handle));
+        m_pseudoHandle = false;
     }
 }
 
@@ -63,7 +64,7 @@ void Resolver::resolve(const char* name, int16_t seconds)
     });
     // A resolver serves one lookup at a time: one still outstanding is given up, so it
     // can never write into this resolver later.
-    stopPlatformLookup();
+    giveUpHandle();
 
     char unwrapped[BracketLimit];
     const char* numeric = name;
@@ -78,13 +79,21 @@ void Resolver::resolve(const char* name, int16_t seconds)
 
     if (address != INADDR_NONE) {
         setHostEntry(name, address);
-        handle = int16_t(nextPseudoHandle++);
-        sock::raiseTaskHandleFloor(nextPseudoHandle);
+        // A handle of the platform's own space, which no other lookup holds.
+        const uint16_t pseudo = sock::takeLookupHandle();
+        if (pseudo == 0) {
+            address = INADDR_NONE;
+            resolved(err::NoBufs);
+            return;
+        }
+        handle = int16_t(pseudo);
+        m_pseudoHandle = true;
         // Through the queue as well, so the hook never runs inside resolve().
         if (!postMessage(notificationWindow(), {HostLookupMessage, uint16_t(handle), 0})) {
             // No notification window (the sockets interface never started): the answer
             // could never arrive, so the lookup is refused like one the platform cannot
             // start, rather than left to time out.
+            giveUpHandle();
             address = INADDR_NONE;
             resolved(err::NotInitialised);
             return;
@@ -98,10 +107,6 @@ void Resolver::resolve(const char* name, int16_t seconds)
         }
         handle = int16_t(task);
         m_platformLookup = true;
-        if (task >= nextPseudoHandle) {
-            // Later pseudo-handles must not repeat a task handle.
-            nextPseudoHandle = uint16_t(task + 1);
-        }
     }
     active = 1;
     countdown = seconds;
@@ -111,8 +116,9 @@ void Resolver::complete(int16_t error, uint16_t)
 {
     trace([&](TraceStream& line) { line << id << " Resolver::complete " << errorName(error); });
     // Ended by a time-out or a release, the platform's lookup must not write into
-    // hostEntry later; ended by its message, the task is already gone.
-    stopPlatformLookup();
+    // hostEntry later; ended by its message, the task is already gone. Either way the
+    // handle is free for another lookup.
+    giveUpHandle();
     // No address after an error, nor after a success whose entry lists none.
     address = INADDR_NONE;
     if (error == 0) {

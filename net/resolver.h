@@ -43,8 +43,10 @@ public:
     uint32_t address;                               // network order; all ones: none
 
 private:
-    // Cancels the platform's lookup if one is outstanding.
-    void stopPlatformLookup();
+    // Cancels the platform's lookup if one is outstanding, or gives back the handle of
+    // a numeric lookup.
+    void giveUpHandle();
 
     bool m_platformLookup = false; // `handle` is a task of the platform's lookup
+    bool m_pseudoHandle = false;   // `handle` was taken for a numeric name
 };

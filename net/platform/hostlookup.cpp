@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -51,6 +52,8 @@ struct Task {
 };
 
 std::map<uint16_t, Task> tasks;
+// Handles taken for lookups that their callers answer themselves.
+std::set<uint16_t> reservedHandles;
 uint16_t nextTaskHandle = 1;
 HostLookupSeams seams;
 
@@ -106,7 +109,8 @@ void runLookup(LookupResult& result, HostLookupFunction lookup)
     result.written.store(true, std::memory_order_release);
 }
 
-// A free, non-zero handle: the next one from the counter, passing over those in use.
+// A free, non-zero handle: the next one from the counter, passing over those in use by a
+// task or taken by a caller, so that one lookup's message never reaches another.
 uint16_t takeTaskHandle()
 {
     for (uint32_t tries = 0; tries < 65535; ++tries) {
@@ -115,7 +119,7 @@ uint16_t takeTaskHandle()
         if (nextTaskHandle == 0) {
             nextTaskHandle = 1;
         }
-        if (handle != 0 && tasks.count(handle) == 0) {
+        if (handle != 0 && tasks.count(handle) == 0 && reservedHandles.count(handle) == 0) {
             return handle;
         }
     }
@@ -217,13 +221,21 @@ void deliverHostEntry(uint16_t task)
 void cancelAllHostLookups()
 {
     tasks.clear();
+    reservedHandles.clear();
 }
 
-void raiseTaskHandleFloor(uint16_t floor)
+uint16_t takeLookupHandle()
 {
-    if (floor > nextTaskHandle) {
-        nextTaskHandle = floor;
+    const uint16_t handle = takeTaskHandle();
+    if (handle != 0) {
+        reservedHandles.insert(handle);
     }
+    return handle;
+}
+
+void releaseLookupHandle(uint16_t handle)
+{
+    reservedHandles.erase(handle);
 }
 
 void installHostLookupSeams(const HostLookupSeams& replacement)

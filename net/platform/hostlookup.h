@@ -28,10 +28,13 @@ int cancelHostLookup(uint16_t task);
 void deliverHostEntry(uint16_t task);
 // Forgets every task; called when the layer stops.
 void cancelAllHostLookups();
-// Task handles handed out from now on are at least `floor`. The resolver's
-// pseudo-handles share the handle space that dispatch matches, so it keeps task
-// handles above those it has given out.
-void raiseTaskHandleFloor(uint16_t floor);
+// Takes a handle for a lookup that the caller answers itself (a numeric name), from the
+// space of the task handles, which dispatch matches alike: the next free, non-zero one,
+// kept from every task and every other caller until it is released. 0 while all 65535
+// are in use.
+uint16_t takeLookupHandle();
+// Gives back a handle taken with takeLookupHandle.
+void releaseLookupHandle(uint16_t handle);
 
 // gethostbyname_r's contract.
 using HostLookupFunction = int (*)(const char* name, hostent* entry, char* buffer, std::size_t size,

@@ -403,7 +403,7 @@ TEST_F(ResolverTest, PlatformEntryIsCopiedWithItsAliasesIntoTheResolver)
         << "error 0 high, the entry's length low";
 }
 
-TEST_F(ResolverTest, PseudoHandlesFollowOnAndPassOverTaskHandles)
+TEST_F(ResolverTest, PseudoHandlesAndTaskHandlesFollowOnFromOneCounter)
 {
     RecordingResolver first;
     RecordingResolver second;
@@ -411,12 +411,10 @@ TEST_F(ResolverTest, PseudoHandlesFollowOnAndPassOverTaskHandles)
     second.start("10.0.0.2", 120);
     EXPECT_EQ(uint16_t(second.handle), uint16_t(first.handle + 1));
 
-    // The platform hands out task handle second + 5 while the counter stands at second + 1.
     useLookup(failingLookup);
-    sock::raiseTaskHandleFloor(uint16_t(second.handle + 5));
     RecordingResolver platform;
     platform.start("server.example", 120);
-    EXPECT_EQ(uint16_t(platform.handle), uint16_t(second.handle + 5));
+    EXPECT_EQ(uint16_t(platform.handle), uint16_t(second.handle + 1));
 
     RecordingResolver after;
     after.start("10.0.0.4", 120);
@@ -430,6 +428,37 @@ TEST_F(ResolverTest, PseudoHandlesFollowOnAndPassOverTaskHandles)
     EXPECT_EQ(second.address, ip("10.0.0.2"));
     EXPECT_EQ(platform.results, std::vector<int16_t>{err::HostNotFound});
     EXPECT_EQ(after.address, ip("10.0.0.4"));
+}
+
+TEST_F(ResolverTest, AfterTheCounterWrapsHandlesSkipZeroAndThoseStillInUse)
+{
+    useLookup(aliasLookup);
+    RecordingResolver pending;
+    pending.start("10.0.0.1", 120);
+    RecordingResolver platform;
+    platform.start("server", 120);
+    const uint16_t held[] = {uint16_t(pending.handle), uint16_t(platform.handle)};
+
+    // More numeric lookups than there are handles, each given up at once, so that the
+    // counter passes over every value; none may take 0 or a handle still held.
+    std::vector<uint16_t> taken;
+    for (uint32_t i = 0; i < 65536 + 2; ++i) {
+        RecordingResolver passing;
+        passing.start("10.0.0.9", 120);
+        taken.push_back(uint16_t(passing.handle));
+        passing.release();
+    }
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), uint16_t(0)), 0);
+    for (const uint16_t handle : held) {
+        EXPECT_EQ(std::count(taken.begin(), taken.end(), handle), 0) << handle;
+    }
+    // The messages of the lookups given up find no resolver; each held one gets its own.
+    ASSERT_TRUE(pumpUntil([&] { return !pending.results.empty() && !platform.results.empty(); }));
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(pending.results, std::vector<int16_t>{0});
+    EXPECT_EQ(pending.address, ip("10.0.0.1"));
+    EXPECT_EQ(platform.results, std::vector<int16_t>{0});
+    EXPECT_EQ(platform.address, ip("192.0.2.1"));
 }
 
 TEST_F(ResolverTest, TaskHandlesStayClearOfPendingPseudoHandles)
