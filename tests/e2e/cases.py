@@ -169,7 +169,8 @@ def server_replies(context: Context) -> list[str]:
 def lookups(context: Context) -> list[str]:
     """Every type of the Type list, the other record types through ALL, addresses typed
     as names, a name that does not exist, a type the name lacks, a referral, answers of
-    500 bytes and beyond 512; the start-up lines; the saved settings."""
+    500 bytes and beyond 512 (asked again over TCP); the start-up lines; the saved
+    settings."""
     context.nameserver(SERVER)
     program = context.program("lookups")
     failures = run_script(context, program, load("lookups.txt"))
@@ -213,7 +214,8 @@ def questions() -> list[tuple[str, str]]:
         having = list(dict.fromkeys(owner for owner, rrtype in records if rrtype == code))
         lacking = next(name for name in names if name not in having)
         asked += [(code, name) for name in having[:2] + [lacking]]
-    # An alias asked for an address, an answer of 500 bytes, one beyond 512, a referral.
+    # An alias asked for an address, an answer of 500 bytes, one beyond 512 (which comes
+    # over TCP), a referral.
     asked += [("A", "alias.example.test"), ("A", "near.example.test"), ("A", "big.example.test"),
               ("MX", "deleg.example.test")]
     return list(dict.fromkeys(asked))
@@ -231,13 +233,15 @@ def blocks(lines: list[bytes]) -> list[list[bytes]]:
 
 def differential(context: Context) -> list[str]:
     """For the same questions, Dromble's transcript holds what dig reports, in Dromble's
-    notation."""
+    notation; where the reply over UDP is truncated, what dig reports over TCP."""
     context.nameserver(SERVER)
     asked = questions()
     expected = []
     for code, name in asked:
-        dig = digtranscript.run_dig(SERVER, name, scripts.TYPES[code][2])
-        expected.append(digtranscript.expected_transcript(dig, code, name))
+        qtype = scripts.TYPES[code][2]
+        dig = digtranscript.run_dig(SERVER, name, qtype)
+        over_tcp = digtranscript.run_dig(SERVER, name, qtype, tcp=True) if digtranscript.truncated(dig) else None
+        expected.append(digtranscript.expected_transcript(dig, code, name, over_tcp))
     program = context.program("differential")
     program.start("[Settings]\nFileDebug=1\n")
     program.set_server(SERVER)

@@ -6,7 +6,8 @@
       FileDebug=1
     @server TEXT              type TEXT into the Name Server box (replacing its text)
     @lookup TYPE NAME         type NAME into the Name box, choose TYPE (A, CNAME, HINFO, MB,
-                              MG, MINFO, MR, MX, NS or ALL) in the Type list, press Enter
+                              MG, MINFO, MR, MX, NS, AAAA, PTR, TXT, SOA, SRV, CAA or ALL)
+                              in the Type list, press Enter
     @enter                    press Enter only
     @wait-upstream NAME       wait until the system resolver has asked its upstream for NAME
     @save                     press the Save button (reached with the keyboard)
@@ -32,7 +33,13 @@ TYPES = {  # Type-list code: (row, label, QTYPE)
     "MR": (6, "Mail Rename (MR)", 9),
     "MX": (7, "Mail Exchange (MX)", 15),
     "NS": (8, "Name Server (NS)", 2),
-    "ALL": (9, "All records (ALL)", 255),
+    "AAAA": (9, "IPv6 Address (AAAA)", 28),
+    "PTR": (10, "Pointer (PTR)", 12),
+    "TXT": (11, "Text (TXT)", 16),
+    "SOA": (12, "Zone Authority (SOA)", 6),
+    "SRV": (13, "Service (SRV)", 33),
+    "CAA": (14, "CA Authorization (CAA)", 257),
+    "ALL": (15, "All records (ALL)", 255),
 }
 
 

@@ -1,8 +1,10 @@
 """The harness's own translations, checked on hand-written input: dig's presentation form
-into Dromble's lines, the log split into transcript and trace lines, session scripts."""
+into Dromble's lines, the log split into transcript and trace lines, session scripts,
+the records of a zone file."""
 
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -10,6 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import digtranscript  # noqa: E402
 import logfile  # noqa: E402
 import script  # noqa: E402
+import zonefile  # noqa: E402
 
 
 class RecordLines(unittest.TestCase):
@@ -24,14 +27,64 @@ class RecordLines(unittest.TestCase):
         ("t.test.", "TXT", '""', [b"t.test\tTXT\t"]),
         ("t.test.", "TXT", r'"tab\009and \"q\"" "back\\slash"', [b't.test\tTXT\ttab\\009and "q"\tback\\slash\t']),
         ("w.test.", "WKS", "192.0.2.1 6 21 23", [b"Unexpected RR 11 w.test", b"w.test\tWKS\t"]),
-        ("a.test.", "AAAA", "2001:db8::1", [b"Unexpected RR 28 a.test", b"a.test\tAAAA\t"]),
+        ("example.test.", "SOA", r"ns\032x.example.test. host\009master.example.test. 1 2 3 4 5",
+         [b"example.test\tSOA\tns x.example.test\thost\\009master.example.test"]),
         ("u.test.", "TYPE260", r"\# 0", [b"Unexpected RR 260 u.test", b"u.test\tTYPE260\t"]),
         ("r.test.", "PTR", ".", [b"r.test\tPTR\t"]),
         ("in\\.dot.test.", "A", "10.0.0.1", [b"in.dot.test\tA\t10.0.0.1"]),
     ]
 
+    # The record types of today: their fields joined by tabs, the root name as ".", hex and
+    # base64 whole, strings as their bytes, service parameters in Dromble's notation.
+    CASES_OF_TODAY = [
+        ("a.test.", "AAAA", "2001:db8::1", [b"a.test\tAAAA\t2001:db8::1"]),
+        ("a.test.", "AAAA", "2001:DB8:0:0:1:0:0:1", [b"a.test\tAAAA\t2001:db8::1:0:0:1"]),
+        ("a.test.", "AAAA", "2001:db8:0:1:0:0:0:1", [b"a.test\tAAAA\t2001:db8:0:1::1"]),
+        ("a.test.", "AAAA", "::ffff:192.0.2.1", [b"a.test\tAAAA\t::ffff:192.0.2.1"]),
+        ("a.test.", "AAAA", "::ffff:c000:201", [b"a.test\tAAAA\t::ffff:192.0.2.1"]),
+        ("a.test.", "AAAA", "fe80::", [b"a.test\tAAAA\tfe80::"]),
+        ("_s._tcp.t.", "SRV", "10 60 5060 host.example.test.", [b"_s._tcp.t\tSRV\t10\t60\t5060\thost.example.test"]),
+        ("_s._tcp.t.", "SRV", "0 0 0 .", [b"_s._tcp.t\tSRV\t0\t0\t0\t."]),
+        ("n.test.", "NAPTR", r'100 10 "U" "E2U+sip" "!^\\+(.*)$!sip:\\1@example.test!" .',
+         [b"n.test\tNAPTR\t100\t10\tU\tE2U+sip\t!^\\+(.*)$!sip:\\1@example.test!\t."]),
+        ("n.test.", "NAPTR", '102 20 "S" "SIP+D2U" "" _sip._tcp.example.test.',
+         [b"n.test\tNAPTR\t102\t20\tS\tSIP+D2U\t\t_sip._tcp.example.test"]),
+        ("n.test.", "NAPTR", r'1 2 "" "a\009b" "" x.test.', [b"n.test\tNAPTR\t1\t2\t\ta\\009b\t\tx.test"]),
+        ("d.test.", "DS", "1 13 2 42b453bb4f89bad341c8c6c1f99867617385e0753e446bce50318a53 DA1CAB2C",
+         [b"d.test\tDS\t1\t13\t2\t42B453BB4F89BAD341C8C6C1F99867617385E0753E446BCE50318A53DA1CAB2C"]),
+        ("d.test.", "DS", "54321 8 1 EB18D7DDE657C47B6719285CB6B89C4F77CFADE0",
+         [b"d.test\tDS\t54321\t8\t1\tEB18D7DDE657C47B6719285CB6B89C4F77CFADE0"]),
+        ("s.test.", "SSHFP", "4 2 BDBC0D7B3DFC7FA59689935779CAD0D6098162485EDFDC36A268AA09 941CC5F6",
+         [b"s.test\tSSHFP\t4\t2\tBDBC0D7B3DFC7FA59689935779CAD0D6098162485EDFDC36A268AA09941CC5F6"]),
+        ("k.test.", "DNSKEY", "256 3 8 AwEAAXgUfLq5/MjeFrNnICzShR4JMpNOY/q52KmwNvD6TGM2LeQXXvwt 8anAuhTm wpTItdA=",
+         [b"k.test\tDNSKEY\t256\t3\t8\tAwEAAXgUfLq5/MjeFrNnICzShR4JMpNOY/q52KmwNvD6TGM2LeQXXvwt8anAuhTmwpTItdA="]),
+        ("_443._tcp.t.", "TLSA", "3 1 1 CCB3537A8806E3CA0D9A82598AE0D085EC4EDF232E2E733D42367428 E690537F",
+         [b"_443._tcp.t\tTLSA\t3\t1\t1\tCCB3537A8806E3CA0D9A82598AE0D085EC4EDF232E2E733D42367428E690537F"]),
+        ("c.test.", "CAA", '0 issue "ca.example.net; account=12345"',
+         [b"c.test\tCAA\t0\tissue\tca.example.net; account=12345"]),
+        ("c.test.", "CAA", '128 tbs ""', [b"c.test\tCAA\t128\ttbs\t"]),
+        ("c.test.", "CAA", r'0 iodef "a\009\"b\127"', [b'c.test\tCAA\t0\tiodef\ta\\009"b\\127']),
+        ("v.test.", "SVCB", "0 www.example.test.", [b"v.test\tSVCB\t0\twww.example.test"]),
+        ("v.test.", "SVCB", "3 .", [b"v.test\tSVCB\t3\t."]),
+        ("v.test.", "SVCB", "1 . mandatory=alpn,port alpn=\"h2,h3\" port=8443 ipv4hint=192.0.2.1,192.0.2.2 "
+         "ech=pgXuJniyV1rx7QV7Dt0QtXbfhA8xw6QsRky/z4M1sjRorCQQ5/h7z1z23j6LDA== "
+         "ipv6hint=2001:db8::1,2001:DB8:0:0:1:0:0:53",
+         [b"v.test\tSVCB\t1\t.\tmandatory=alpn,port alpn=h2,h3 port=8443 ipv4hint=192.0.2.1,192.0.2.2 "
+          b"ech=pgXuJniyV1rx7QV7Dt0QtXbfhA8xw6QsRky/z4M1sjRorCQQ5/h7z1z23j6LDA== "
+          b"ipv6hint=2001:db8::1,2001:db8::1:0:0:53"]),
+        # dig names keys 7 and 8 by number, and escapes a comma or backslash inside an alpn id twice.
+        ("v.test.", "SVCB", r'2 www.example.test. alpn="a\\,b,c\\\\d" key7="/dns-query{?dns}" key65000="hi there\\x"',
+         [b"v.test\tSVCB\t2\twww.example.test\t"
+          b"alpn=a\\,b,c\\\\d dohpath=/dns-query{?dns} key65000=hi\\032there\\\\x"]),
+        ("v.test.", "SVCB", r'4 . mandatory=key65000,key7 key7="/q" key8 key65000="a\009b\127c"',
+         [b"v.test\tSVCB\t4\t.\tmandatory=key65000,dohpath dohpath=/q ohttp key65000=a\\009b\\127c"]),
+        # A dig that names keys 7 and 8 is understood too.
+        ("h.test.", "HTTPS", '1 . alpn="h2" no-default-alpn dohpath="/q{?dns}" ohttp ipv6hint=::ffff:192.0.2.1',
+         [b"h.test\tHTTPS\t1\t.\talpn=h2 no-default-alpn dohpath=/q{?dns} ohttp ipv6hint=::ffff:192.0.2.1"]),
+    ]
+
     def test_each_type(self):
-        for owner, rrtype, rdata, expected in self.CASES:
+        for owner, rrtype, rdata, expected in self.CASES + self.CASES_OF_TODAY:
             with self.subTest(rrtype=rrtype, rdata=rdata):
                 self.assertEqual(digtranscript.record_lines(owner, rrtype, rdata), expected)
 
@@ -56,6 +109,23 @@ example.test.\t\t300\tIN\tNS\tns.example.test.
 """
 
 
+DIG_TRUNCATED = """\
+;; ->>HEADER<<- opcode: QUERY, status: NOERROR, id: 9
+;; flags: qr aa tc rd; QUERY: 1, ANSWER: 0, AUTHORITY: 0, ADDITIONAL: 0
+"""
+DIG_OVER_TCP = """\
+;; ->>HEADER<<- opcode: QUERY, status: NOERROR, id: 10
+;; flags: qr rd; QUERY: 1, ANSWER: 2, AUTHORITY: 1, ADDITIONAL: 0
+
+;; ANSWER SECTION:
+big.example.test.\t300\tIN\tA\t10.2.0.1
+big.example.test.\t300\tIN\tA\t10.2.0.2
+
+;; AUTHORITY SECTION:
+example.test.\t\t300\tIN\tNS\tns.example.test.
+"""
+
+
 class Transcripts(unittest.TestCase):
     def test_no_answer_shows_no_record(self):
         self.assertEqual(digtranscript.expected_transcript(DIG_NXDOMAIN, "ALL", "nx.example.test"), [
@@ -66,6 +136,23 @@ class Transcripts(unittest.TestCase):
         self.assertEqual(digtranscript.expected_transcript(DIG_ANSWER, "A", "www.example.test"), [
             b"Query:Address (A):www.example.test", b"www.example.test\tA\t192.0.2.1",
             b"example.test\tNS\tns.example.test", b"Complete: www.example.test\r", b""])
+
+    def test_truncated_reply_is_asked_again_over_tcp(self):
+        # Nothing of the truncated reply is shown (its AA neither): the reply over TCP is.
+        self.assertEqual(digtranscript.expected_transcript(DIG_TRUNCATED, "A", "big.example.test", DIG_OVER_TCP), [
+            b"Query:Address (A):big.example.test", b"Reply truncated, asking again over TCP",
+            b"big.example.test\tA\t10.2.0.1", b"big.example.test\tA\t10.2.0.2",
+            b"example.test\tNS\tns.example.test", b"Complete: big.example.test\r", b""])
+        self.assertTrue(digtranscript.truncated(DIG_TRUNCATED))
+        self.assertFalse(digtranscript.truncated(DIG_OVER_TCP))
+
+    def test_truncated_reply_needs_the_report_over_tcp(self):
+        with self.assertRaises(digtranscript.DigError):
+            digtranscript.expected_transcript(DIG_TRUNCATED, "A", "big.example.test")
+
+    def test_new_type_list_rows(self):
+        self.assertEqual(digtranscript.expected_transcript(DIG_NXDOMAIN, "CAA", "nx.example.test")[0],
+                         b"Query:CA Authorization (CAA):nx.example.test")
 
 
 class Log(unittest.TestCase):
@@ -94,9 +181,20 @@ class Scripts(unittest.TestCase):
         self.assertEqual(parsed.saved, "[S]\n")
 
     def test_errors(self):
-        for text in ("| line before any action\n", "@lookup AAAA a.b\n", "@frobnicate\n", "plain\n"):
+        for text in ("| line before any action\n", "@lookup NAPTR a.b\n", "@frobnicate\n", "plain\n"):
             with self.subTest(text=text), self.assertRaises(ValueError):
                 script.parse(text)
+
+
+class ZoneFile(unittest.TestCase):
+    def test_records(self):
+        text = ("$ORIGIN z.test.\n$TTL 300\n@ SOA ns hm 1 2 3 4 5\n  NS ns ; comment\n"
+                "k 300 IN DNSKEY 256 3 8 ( AwEA\n  AAAA\n  ) \nt TXT \"a ; (\"\n  A 10.0.0.1\n")
+        with tempfile.NamedTemporaryFile("w", suffix=".zone") as zone:
+            zone.write(text)
+            zone.flush()
+            self.assertEqual(zonefile.records(zone.name), [
+                ("z.test", "SOA"), ("z.test", "NS"), ("k.z.test", "DNSKEY"), ("t.z.test", "TXT"), ("t.z.test", "A")])
 
 
 if __name__ == "__main__":
