@@ -191,7 +191,7 @@ constexpr TypeEntry typeNames[] = {
     {99, "SPF"},        {100, "UINFO"},     {101, "UID"},   {102, "GID"},    {103, "UNSPEC"},
     {104, "NID"},       {105, "L32"},       {106, "L64"},   {107, "LP"},     {108, "EUI48"},
     {109, "EUI64"},     {249, "TKEY"},      {250, "TSIG"},  {251, "IXFR"},   {252, "NSAXFR"},
-    {253, "NSMAILB"},   {254, "NSMAILA"},   {255, "ALL"},
+    {253, "NSMAILB"},   {254, "NSMAILA"},   {255, "ALL"},   {257, "CAA"},
 };
 
 } // namespace

@@ -13,6 +13,15 @@ uint32_t shownLength(const uint8_t* bytes, uint16_t n)
     return length;
 }
 
+char* writeDecimalEscape(char* out, uint8_t byte)
+{
+    *out++ = '\\';
+    *out++ = char('0' + byte / 100);
+    *out++ = char('0' + byte / 10 % 10);
+    *out++ = char('0' + byte % 10);
+    return out;
+}
+
 char* writeShown(char* out, const uint8_t* bytes, uint16_t n)
 {
     for (uint16_t i = 0; i < n; ++i) {
@@ -21,10 +30,7 @@ char* writeShown(char* out, const uint8_t* bytes, uint16_t n)
             *out++ = char(byte);
             continue;
         }
-        *out++ = '\\';
-        *out++ = char('0' + byte / 100);
-        *out++ = char('0' + byte / 10 % 10);
-        *out++ = char('0' + byte % 10);
+        out = writeDecimalEscape(out, byte);
     }
     return out;
 }

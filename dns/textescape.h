@@ -14,6 +14,10 @@ inline bool needsEscape(uint8_t byte)
     return byte < 32 || byte == 127;
 }
 
+// Writes any byte as a backslash and its three decimal digits at out; returns the
+// place after them.
+char* writeDecimalEscape(char* out, uint8_t byte);
+
 // The number of characters that n bytes take when shown.
 uint32_t shownLength(const uint8_t* bytes, uint16_t n);
 

@@ -1,0 +1,54 @@
+#include "dns/fieldtext.h"
+
+#include "core/addresstext.h"
+#include "dns/textescape.h"
+
+namespace {
+constexpr char HexDigits[] = "0123456789ABCDEF";
+constexpr char Base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+} // namespace
+
+void appendShown(std::string& out, const uint8_t* bytes, uint16_t n)
+{
+    const size_t start = out.size();
+    out.resize(start + shownLength(bytes, n));
+    writeShown(out.data() + start, bytes, n);
+}
+
+void appendHex(std::string& out, const uint8_t* bytes, uint16_t n)
+{
+    out.reserve(out.size() + 2 * size_t(n));
+    for (uint16_t i = 0; i < n; ++i) {
+        out += HexDigits[bytes[i] >> 4];
+        out += HexDigits[bytes[i] & 0xf];
+    }
+}
+
+void appendBase64(std::string& out, const uint8_t* bytes, uint16_t n)
+{
+    out.reserve(out.size() + (size_t(n) + 2) / 3 * 4);
+    // Every three bytes are four digits of six bits; a last group of one or two bytes
+    // is filled with zero bits and its missing digits are '='.
+    for (uint32_t i = 0; i < n; i += 3) {
+        const uint32_t left = n - i;
+        const uint32_t group = uint32_t(bytes[i]) << 16 |
+                               (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) |
+                               (left > 2 ? uint32_t(bytes[i + 2]) : 0);
+        out += Base64Digits[group >> 18 & 0x3f];
+        out += Base64Digits[group >> 12 & 0x3f];
+        out += left > 1 ? Base64Digits[group >> 6 & 0x3f] : '=';
+        out += left > 2 ? Base64Digits[group & 0x3f] : '=';
+    }
+}
+
+void appendIpv4(std::string& out, const uint8_t* address)
+{
+    char text[MaxIpv4Text];
+    out.append(text, writeIpv4Text(text, address));
+}
+
+void appendIpv6(std::string& out, const uint8_t* address)
+{
+    char text[MaxIpv6Text];
+    out.append(text, writeIpv6Text(text, address));
+}

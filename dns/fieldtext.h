@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How the bytes of a record's data fields are written into its line: as text, as hex, as
+// base64 or as an address. Each appends to the line it is given.
+
+// Appends n bytes in the form textescape shows them (control bytes and DEL as "\DDD").
+void appendShown(std::string& out, const uint8_t* bytes, uint16_t n);
+
+// Appends n bytes as uppercase hex, two digits a byte, nothing between them.
+void appendHex(std::string& out, const uint8_t* bytes, uint16_t n);
+
+// Appends n bytes in base64 (RFC 4648 section 4), padded with '=', without line breaks.
+void appendBase64(std::string& out, const uint8_t* bytes, uint16_t n);
+
+// Appends the 4 bytes at address in dotted decimal.
+void appendIpv4(std::string& out, const uint8_t* address);
+
+// Appends the 16 bytes at address in the text of RFC 5952.
+void appendIpv6(std::string& out, const uint8_t* address);
