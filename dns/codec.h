@@ -15,22 +15,25 @@ constexpr uint16_t PointerLimit = 500; // compression pointers must point below 
 constexpr uint16_t ClassIn = 1;
 constexpr uint16_t MaxStreamMessage = 65535; // a reply over TCP (RFC 1035 section 4.2.2)
 
-// A received message as its reader sees it: every read stays below `size`, and a
-// compression pointer must point below `pointerLimit`. A datagram is read in the whole
-// 512-byte buffer of its query with pointers below 500, as it always was; a reply that
-// came over TCP is read in the bytes received, with pointers anywhere in them.
+// A received message as its reader sees it: every read stays below `size`, a
+// compression pointer must point below `pointerLimit`, and a record must end at or
+// before `recordLimit`. A datagram is read in the whole 512-byte buffer of its query,
+// with pointers below 500 and records within its first 512 bytes, as it always was; a
+// reply that came over TCP is read in the bytes received, with pointers anywhere in
+// them, and the bytes received are the only bound of its records.
 struct WireMessage {
     const uint8_t* bytes;
     uint16_t size;
     uint16_t pointerLimit;
+    uint16_t recordLimit = DatagramSize;
 };
 constexpr WireMessage datagramMessage(const uint8_t* buffer)
 {
-    return {buffer, DatagramSize, PointerLimit};
+    return {buffer, DatagramSize, PointerLimit, DatagramSize};
 }
 constexpr WireMessage streamMessage(const uint8_t* bytes, uint16_t length)
 {
-    return {bytes, length, length};
+    return {bytes, length, length, MaxStreamMessage};
 }
 
 // Writes the labels of a dotted name at destination and returns the number of bytes

@@ -1,8 +1,11 @@
 #include "dns/reply.h"
 
+#include <string>
+
 #include "core/errcodes.h"
 #include "core/sinks.h"
 #include "core/tracestream.h"
+#include "dns/recorddata.h"
 #include "dns/textescape.h"
 #include "dns/wirereader.h"
 
@@ -12,6 +15,7 @@ constexpr uint16_t FixedFieldsSize = 10; // TYPE, CLASS, TTL, RDLENGTH
 constexpr uint16_t MaxTypeCode = 255;
 constexpr uint8_t FlagQr = 0x80; // byte 2
 constexpr uint8_t FlagAa = 0x04; // byte 2
+constexpr uint8_t FlagTc = 0x02; // byte 2
 constexpr uint8_t RcodeMask = 0x0f;
 // Room for the longest character-string (255 bytes) with every byte escaped, and
 // more than a decoded name needs.
@@ -72,13 +76,13 @@ void invalidRecordData(const ResourceRecord& record)
     transcriptLine(line.text);
 }
 
-// Decodes the name at `position` of the datagram into data and appends it to the
+// Decodes the name at `position` of the message into data and appends it to the
 // line; a rejected name has written its line and shows what was decoded before the
 // fault. Returns the decoder's result.
-int16_t appendName(TraceStream& line, char* data, const uint8_t* datagram, uint16_t position,
+int16_t appendName(TraceStream& line, char* data, const WireMessage& message, uint16_t position,
                    bool* escaped = nullptr)
 {
-    const int16_t used = decodeName(data, datagram, DatagramSize, position, escaped);
+    const int16_t used = decodeName(data, message, position, escaped);
     line << data;
     return used;
 }
@@ -99,14 +103,33 @@ void appendStrings(TraceStream& line, char* data, const ResourceRecord& record, 
     }
 }
 
-// Writes the line of one accepted record: owner, type, and the data its type shows.
-void showRecord(const ResourceRecord& record, const uint8_t* datagram, bool& addressShown)
+// Writes the line of a record of a type of today: owner, type and its data fields, or
+// no fields when they do not fit. Its data may be far longer than a trace line holds
+// (a key, a certificate), so the line is built whole.
+void showRecordOfToday(const ResourceRecord& record, const WireMessage& message)
 {
+    std::string line = record.owner;
+    line += '\t';
+    line += typeName(record.rrType);
+    line += '\t';
+    if (appendRecordData(line, record, message) == DataFit::Misfit) {
+        invalidRecordData(record);
+    }
+    transcriptLine(line.c_str());
+}
+
+// Writes the line of one accepted record: owner, type, and the data its type shows.
+void showRecord(const ResourceRecord& record, const WireMessage& message, bool& addressShown)
+{
+    if (formatsRecordData(record.rrType)) {
+        showRecordOfToday(record, message);
+        return;
+    }
     char data[DataBufferSize];
     data[0] = '\0';
     // The record lies inside the received bytes; its fixed data fields are read
-    // within its RDATA only. Names may point anywhere below 500 in the datagram.
-    WireReader rdata(datagram, uint16_t(record.rdata + record.dataLength), record.rdata);
+    // within its RDATA only. Names may point anywhere the message allows.
+    WireReader rdata(message.bytes, uint16_t(record.rdata + record.dataLength), record.rdata);
 
     TraceStream line;
     line << record.owner << "\t" << typeName(record.rrType) << "\t";
@@ -126,7 +149,7 @@ void showRecord(const ResourceRecord& record, const uint8_t* datagram, bool& add
     case TypeNs: {
         bool escaped = false;
         // Only a whole name made of printable bytes goes to the history.
-        if (appendName(line, data, datagram, record.rdata, &escaped) != 0 && !escaped) {
+        if (appendName(line, data, message, record.rdata, &escaped) != 0 && !escaped) {
             offerNameServer(data);
         }
         break;
@@ -138,16 +161,16 @@ void showRecord(const ResourceRecord& record, const uint8_t* datagram, bool& add
     case TypeMg:
     case TypeMr:
     case TypePtr:
-        appendName(line, data, datagram, record.rdata);
+        appendName(line, data, message, record.rdata);
         break;
     case TypeSoa:
     case TypeMinfo:
     case TypeRp: {
-        const int16_t first = appendName(line, data, datagram, record.rdata);
+        const int16_t first = appendName(line, data, message, record.rdata);
         line << "\t";
         // Where a bad first name ends is unknown: the second is not looked for.
         if (first != 0) {
-            appendName(line, data, datagram, uint16_t(record.rdata + first));
+            appendName(line, data, message, uint16_t(record.rdata + first));
         }
         break;
     }
@@ -160,7 +183,7 @@ void showRecord(const ResourceRecord& record, const uint8_t* datagram, bool& add
             break;
         }
         line << preference << "\t";
-        appendName(line, data, datagram, rdata.offset());
+        appendName(line, data, message, rdata.offset());
         break;
     }
     case TypeHinfo:
@@ -185,15 +208,15 @@ void showRecord(const ResourceRecord& record, const uint8_t* datagram, bool& add
 
 } // namespace
 
-uint16_t readRecordHeader(ResourceRecord& record, const uint8_t* datagram, uint16_t received,
+uint16_t readRecordHeader(ResourceRecord& record, const WireMessage& message, uint16_t received,
                           uint16_t position)
 {
-    const int16_t n = decodeName(record.owner, datagram, DatagramSize, position);
+    const int16_t n = decodeName(record.owner, message, position);
     if (n == 0) {
         return 0;
     }
-    const uint16_t end = received < DatagramSize ? received : DatagramSize;
-    WireReader fields(datagram, end, uint16_t(position + n));
+    const uint16_t end = received < message.size ? received : message.size;
+    WireReader fields(message.bytes, end, uint16_t(position + n));
     if (!fields.has(FixedFieldsSize)) {
         TraceStream line;
         line << "Record cut short : Pos=" << position << " Received=" << end << TraceStream::ends;
@@ -209,8 +232,9 @@ uint16_t readRecordHeader(ResourceRecord& record, const uint8_t* datagram, uint1
     const uint32_t total = uint32_t(n) + FixedFieldsSize + record.dataLength;
     const uint32_t recordEnd = position + total;
     const uint32_t afterHeader = recordEnd > HeaderSize ? recordEnd - HeaderSize : 0;
-    if (record.rrType <= MaxTypeCode && record.rrClass == ClassIn &&
-        afterHeader <= DatagramSize - HeaderSize) {
+    // Types above 255 are refused unless they are decoded (CAA).
+    const bool knownType = record.rrType <= MaxTypeCode || formatsRecordData(record.rrType);
+    if (knownType && record.rrClass == ClassIn && recordEnd <= message.recordLimit) {
         return uint16_t(total);
     }
     TraceStream line;
@@ -220,52 +244,70 @@ uint16_t readRecordHeader(ResourceRecord& record, const uint8_t* datagram, uint1
     return 0;
 }
 
-int16_t interpretReply(int16_t error, uint16_t count, const uint8_t* buffer, uint16_t identifier)
+namespace {
+
+// The fixed header of a message (RFC 1035 section 4.1.1).
+struct Header {
+    uint16_t id;
+    uint8_t flags; // QR, OPCODE, AA, TC, RD
+    uint8_t codes; // RA, Z, RCODE
+    uint16_t questionCount;
+    uint16_t answerCount;
+    uint16_t authorityCount;
+    uint16_t additionalCount;
+};
+
+// The header is read from the whole message: the bytes that a short datagram does not
+// cover still hold the question, which then reads as an unexpected reply. A reply over
+// TCP shorter than a header reads as all zeros, QR clear among them: unexpected too.
+// (The fields of a braced list are read in order.)
+Header readHeader(const WireMessage& message)
 {
-    if (error != 0) {
-        return error;
-    }
-    const uint16_t received = count < DatagramSize ? count : DatagramSize;
+    WireReader reader(message.bytes, message.size);
+    const Header header{reader.u16(), reader.u8(),  reader.u8(), reader.u16(),
+                        reader.u16(), reader.u16(), reader.u16()};
+    return reader.failed() ? Header{} : header;
+}
 
-    // The header is read from the whole buffer: bytes that a short datagram does not
-    // cover still hold the question, which then reads as an unexpected reply.
-    WireReader header(buffer, DatagramSize);
-    const uint16_t id = header.u16();
-    const uint8_t flags = header.u8();
-    const uint8_t codes = header.u8();
-    const uint16_t questionCount = header.u16();
-    const uint16_t answerCount = header.u16();
-    const uint16_t authorityCount = header.u16();
-    const uint16_t additionalCount = header.u16();
+// True when the message is a reply to the question `identifier`: its ID, one question at
+// most, QR set.
+bool answersQuestion(const Header& header, uint16_t identifier)
+{
+    return header.id == identifier && header.questionCount <= 1 && (header.flags & FlagQr) != 0;
+}
 
-    if (id != identifier || questionCount > 1 || (flags & FlagQr) == 0) {
+int16_t interpretMessage(const WireMessage& message, uint16_t received, uint16_t identifier)
+{
+    const Header header = readHeader(message);
+    if (!answersQuestion(header, identifier)) {
         TraceStream line;
-        line << "Unexpected reply : id=" << id << ":" << identifier << " qdcount=" << questionCount
-             << " qr=" << int16_t(flags & FlagQr) << TraceStream::ends;
+        line << "Unexpected reply : id=" << header.id << ":" << identifier
+             << " qdcount=" << header.questionCount << " qr=" << int16_t(header.flags & FlagQr)
+             << TraceStream::ends;
         transcriptLine(line.text);
         return err::TryAgain;
     }
-    if ((flags & FlagAa) != 0) {
+    if ((header.flags & FlagAa) != 0) {
         transcriptLine("Authoritative Answer");
     }
-    const uint8_t rcode = codes & RcodeMask;
-    if (const char* verdict = rcodeText(rcode, answerCount)) {
+    const uint8_t rcode = header.codes & RcodeMask;
+    if (const char* verdict = rcodeText(rcode, header.answerCount)) {
         transcriptLine(verdict);
     } else if (rcode != 0) {
         TraceStream line;
         line << "Unexpected result code " << int16_t(rcode) << TraceStream::ends;
         transcriptLine(line.text);
     }
-    if (rcode != 0 || answerCount == 0) {
+    if (rcode != 0 || header.answerCount == 0) {
         return err::NoData;
     }
 
-    uint32_t p = HeaderSize; // read position, always within or just past the buffer
+    uint32_t p = HeaderSize; // read position, always within or just past the message
     ResourceRecord record;
-    if (questionCount == 1) {
+    if (header.questionCount == 1) {
         // The question's name is skipped, with its type and class; it is not compared
         // with what was asked.
-        const int16_t n = decodeName(record.owner, buffer, DatagramSize, uint16_t(p));
+        const int16_t n = decodeName(record.owner, message, uint16_t(p));
         if (n == 0) {
             TraceStream line;
             line << "Invalid data : namelen=" << int16_t(0) << TraceStream::ends;
@@ -278,7 +320,8 @@ int16_t interpretReply(int16_t error, uint16_t count, const uint8_t* buffer, uin
     // The answer, authority and additional sections are one run of records. The
     // counts are summed without wrapping, so counts that promise more records than
     // fit still end with an overflow line rather than an empty success.
-    uint32_t remaining = uint32_t(answerCount) + authorityCount + additionalCount;
+    uint32_t remaining =
+        uint32_t(header.answerCount) + header.authorityCount + header.additionalCount;
     bool addressShown = false;
     const char* walkError = nullptr;
     for (;;) {
@@ -290,7 +333,7 @@ int16_t interpretReply(int16_t error, uint16_t count, const uint8_t* buffer, uin
             walkError = "Data overflow : i=";
             break;
         }
-        const uint16_t length = readRecordHeader(record, buffer, received, uint16_t(p));
+        const uint16_t length = readRecordHeader(record, message, received, uint16_t(p));
         if (length == 0) {
             walkError = "Invalid data : rrlen=0 i=";
             break;
@@ -300,12 +343,34 @@ int16_t interpretReply(int16_t error, uint16_t count, const uint8_t* buffer, uin
             walkError = "RR Data overflow : i=";
             break;
         }
-        showRecord(record, buffer, addressShown);
+        showRecord(record, message, addressShown);
     }
 
     TraceStream line;
-    line << walkError << remaining << " of " << answerCount << "+" << authorityCount << "+"
-         << additionalCount << TraceStream::ends;
+    line << walkError << remaining << " of " << header.answerCount << "+" << header.authorityCount
+         << "+" << header.additionalCount << TraceStream::ends;
     transcriptLine(line.text);
     return addressShown ? int16_t(0) : int16_t(err::TryAgain);
+}
+
+} // namespace
+
+int16_t interpretReply(int16_t error, uint16_t count, const uint8_t* buffer, uint16_t identifier)
+{
+    if (error != 0) {
+        return error;
+    }
+    const uint16_t received = count < DatagramSize ? count : DatagramSize;
+    return interpretMessage(datagramMessage(buffer), received, identifier);
+}
+
+int16_t interpretStreamReply(const uint8_t* message, uint16_t length, uint16_t identifier)
+{
+    return interpretMessage(streamMessage(message, length), length, identifier);
+}
+
+bool replyTruncated(const uint8_t* buffer, uint16_t identifier)
+{
+    const Header header = readHeader(datagramMessage(buffer));
+    return answersQuestion(header, identifier) && (header.flags & FlagTc) != 0;
 }

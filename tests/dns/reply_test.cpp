@@ -270,7 +270,7 @@ TEST(InterpretReply, TypesWithoutADataFormatAreUnexpected)
     const struct {
         uint16_t type;
         const char* name;
-    } types[] = {{0, "??"},   {10, "NULL"},   {11, "WKS"},      {24, "SIG"},     {28, "AAAA"},
+    } types[] = {{0, "??"},   {10, "NULL"},   {11, "WKS"},      {24, "SIG"},     {29, "LOC"},
                  {41, "OPT"}, {54, "TYPE54"}, {200, "TYPE200"}, {252, "NSAXFR"}, {255, "ALL"}};
     for (const auto& t : types) {
         const ReplyCase c{t.name,
@@ -280,6 +280,109 @@ TEST(InterpretReply, TypesWithoutADataFormatAreUnexpected)
                           0};
         run(c);
     }
+}
+
+TEST(InterpretReply, TypesOfTodayFillTheirDataFields)
+{
+    const Bytes caa = record(257, join({{0x00, 0x05}, text("issue"), text("ca.example")}));
+    const ReplyCase cases[] = {
+        {"AAAA",
+         join({header(1), question,
+               record(28, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01})}),
+         {"ab.cde\tAAAA\t2001:db8::1"},
+         0},
+        {"CAA, a type above 255 that is decoded",
+         join({header(1), question, caa}),
+         {"ab.cde\tCAA\t0\tissue\tca.example"},
+         0},
+        {"a type above 255 that is not decoded is still refused",
+         join({header(1), question, record(256, {0x01})}),
+         {"Unexpected data : Type=256 Class=1 Len=1 Total=25",
+          "Invalid data : rrlen=0 i=0 of 1+0+0"},
+         err::TryAgain},
+        {"fields that do not fit: the line shows none",
+         join({header(2), question, record(28, {0x20, 0x01, 0x0d, 0xb8}), aRecord}),
+         {"Invalid record data : Type=28 Len=4", "ab.cde\tAAAA\t", aLine},
+         0},
+    };
+    for (const ReplyCase& c : cases) {
+        run(c);
+    }
+}
+
+TEST(InterpretReply, ALongRecordOfTodayKeepsItsWholeLine)
+{
+    // A 300-byte key is 400 characters of base64: with owner and fields the line is
+    // longer than a trace line holds, and none of it may be lost.
+    RecordingSinks sinks;
+    Bytes key;
+    for (int i = 0; i < 100; ++i) {
+        key = join({key, {0xfb, 0xef, 0xbe}}); // "++++" in base64
+    }
+    const auto buffer =
+        datagram(join({header(1), question, record(48, join({{0x01, 0x01, 0x03, 0x08}, key}))}));
+    ASSERT_EQ(interpretReply(0, 24 + 12 + 304, buffer.data(), Id), 0);
+    ASSERT_EQ(sinks.lines.size(), 1u);
+    EXPECT_EQ(sinks.lines[0], "ab.cde\tDNSKEY\t257\t3\t8\t" + std::string(400, '+'));
+}
+
+TEST(ReplyTruncated, OnlyTheReplyToTheQuestionWithTcSet)
+{
+    const struct {
+        const char* what;
+        Bytes reply;
+        uint16_t identifier;
+        bool truncated;
+    } cases[] = {
+        {"TC set", join({header(0, 0, 0, 0x83), question}), Id, true},
+        {"TC clear", join({header(1), question, aRecord}), Id, false},
+        {"TC set in a reply to another question", join({header(0, 0, 0, 0x83), question}), 0x1111,
+         false},
+        {"TC set but QR clear", join({header(0, 0, 0, 0x03), question}), Id, false},
+    };
+    RecordingSinks sinks;
+    for (const auto& c : cases) {
+        EXPECT_EQ(replyTruncated(datagram(c.reply).data(), c.identifier), c.truncated) << c.what;
+    }
+    EXPECT_TRUE(sinks.lines.empty());
+}
+
+// A reply over TCP, in a heap buffer of exactly its size, so that a read beyond it is
+// caught by the sanitizers.
+Lines streamLines(const Bytes& message, int16_t expectedCode)
+{
+    RecordingSinks sinks;
+    const std::vector<uint8_t> bytes(message);
+    EXPECT_EQ(interpretStreamReply(bytes.data(), uint16_t(bytes.size()), Id), expectedCode);
+    return sinks.lines;
+}
+
+TEST(InterpretStreamReply, RepliesBeyond512BytesAreReadInTheBytesReceived)
+{
+    // 40 addresses: 24 + 40 * 16 = 664 bytes, the last records far beyond 512.
+    Bytes answers;
+    Lines lines = {"Authoritative Answer"};
+    for (uint8_t i = 1; i <= 40; ++i) {
+        answers = join({answers, record(1, {10, 2, 0, i})});
+        lines.push_back("ab.cde\tA\t10.2.0." + std::to_string(i));
+    }
+    EXPECT_EQ(streamLines(join({header(40, 0, 0, 0x85), question, answers}), 0), lines);
+
+    // An owner that points beyond offset 500, which a datagram's may not: to the name
+    // x.ab.cde in the CNAME's data, at 664 + 12 = 676 (0x2a4).
+    const Bytes alias = record(5, join({label("x"), {0xc0, 0x0c}}));
+    const Bytes farOwner = {0xc2, 0xa4, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,
+                            0x01, 0x2c, 0x00, 0x04, 10,   9,    9,    9};
+    lines.erase(lines.begin());
+    lines.push_back("ab.cde\tCNAME\tx.ab.cde");
+    lines.push_back("x.ab.cde\tA\t10.9.9.9");
+    EXPECT_EQ(streamLines(join({header(42), question, answers, alias, farOwner}), 0), lines);
+
+    const Bytes cut = join({header(1), question, aRecord});
+    EXPECT_EQ(streamLines(Bytes(cut.begin(), cut.end() - 1), err::TryAgain),
+              (Lines{"RR Data overflow : i=0 of 1+0+0"}));
+    EXPECT_EQ(streamLines({0x12, 0x34, 0x81}, err::TryAgain),
+              (Lines{"Unexpected reply : id=0:4660 qdcount=0 qr=0"}));
 }
 
 TEST(InterpretReply, WalkErrorsAndTheirCounts)
