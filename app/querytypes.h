@@ -10,9 +10,10 @@ struct QueryType {
 };
 
 // The rows before the closing one.
-constexpr int16_t QueryTypeCount = 10;
+constexpr int16_t QueryTypeCount = 16;
 
 // The Type list's rows, in the order the list shows them, closed by a row without a label.
 extern const QueryType queryTypes[QueryTypeCount + 1];
-// "All records (ALL)": the list's selection at start-up and the type asked for an address.
-constexpr int16_t AllRecordsRow = 9;
+// "All records (ALL)", the last row: the list's selection at start-up and the type asked
+// for an address.
+constexpr int16_t AllRecordsRow = QueryTypeCount - 1;

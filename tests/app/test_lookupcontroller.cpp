@@ -30,7 +30,7 @@ public:
 
     std::string name;
     std::string server;
-    int16_t type = 9;
+    int16_t type = 15; // All records (ALL)
     int listsClosed = 0;
     std::vector<int> selections;
 };
@@ -108,7 +108,7 @@ TEST_F(LookupControllerTest, EveryLookupClosesTheListAndSelectsTheWholeName)
 TEST_F(LookupControllerTest, ATypeRowOutsideTheTableAsksForAllRecords)
 {
     boxes.name = "example.test";
-    for (const int16_t row : {int16_t(-1), int16_t(10), int16_t(32767)}) {
+    for (const int16_t row : {int16_t(-1), int16_t(16), int16_t(32767)}) {
         boxes.type = row;
         controller.lookup();
     }

@@ -26,7 +26,8 @@ using Lines = std::vector<std::string>;
 constexpr int AddressRow = 0;
 constexpr int MailExchangeRow = 7;
 constexpr int NameServerRow = 8;
-constexpr int AllRecordsRow = 9;
+constexpr int CaaRow = 14;
+constexpr int AllRecordsRow = 15;
 
 // The text of the About box's static text 1011.
 QString aboutTextOf(const QWidget& about)
@@ -99,6 +100,16 @@ TEST_F(LookupDialogTest, AWholeLookupWritesTheQueryTheRecordsAndTheCompletion)
     // The resolved server joined the history behind the empty default entry.
     EXPECT_EQ(dialog->layout().nameServer->count(), 2);
     EXPECT_EQ(dialog->layout().nameServer->itemText(1), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(LookupDialogTest, ARowOfTheTypesOfTodayAsksItsTypeUnderItsLabel)
+{
+    openWithServer();
+    pickType(CaaRow);
+    ASSERT_TRUE(askAndComplete("example.test"));
+    EXPECT_EQ(transcriptLines().front(), "Query:CA Authorization (CAA):example.test");
+    ASSERT_EQ(nameServer.received.size(), 1u);
+    EXPECT_EQ(askedType(nameServer.received[0].data), 257);
 }
 
 TEST_F(LookupDialogTest, AHostNameServerIsResolvedFirstAndTheQuestionFollowsByItself)
@@ -367,12 +378,14 @@ TEST_F(LookupDialogTest, TheTypeListShowsTheTableWithAllRecordsSelected)
 {
     openDialog();
     const QComboBox* type = dialog->layout().type;
-    const char* labels[] = {"Address (A)",      "Canonical (CNAME)",  "Host Info (HINFO)",
-                            "Mail Box (MB)",    "Mail Group (MG)",    "Mail Info (MINFO)",
-                            "Mail Rename (MR)", "Mail Exchange (MX)", "Name Server (NS)",
+    const char* labels[] = {"Address (A)",          "Canonical (CNAME)",  "Host Info (HINFO)",
+                            "Mail Box (MB)",        "Mail Group (MG)",    "Mail Info (MINFO)",
+                            "Mail Rename (MR)",     "Mail Exchange (MX)", "Name Server (NS)",
+                            "IPv6 Address (AAAA)",  "Pointer (PTR)",      "Text (TXT)",
+                            "Zone Authority (SOA)", "Service (SRV)",      "CA Authorization (CAA)",
                             "All records (ALL)"};
-    ASSERT_EQ(type->count(), 10);
-    for (int row = 0; row < 10; ++row) {
+    ASSERT_EQ(type->count(), 16);
+    for (int row = 0; row < 16; ++row) {
         EXPECT_EQ(type->itemText(row), QString::fromLatin1(labels[row]));
     }
     EXPECT_EQ(type->currentIndex(), AllRecordsRow);
