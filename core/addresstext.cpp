@@ -1,10 +1,12 @@
 #include "core/addresstext.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int Groups = 8;
 constexpr char HexDigits[] = "0123456789abcdef";
-constexpr uint8_t MappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+constexpr uint8_t MappedPrefix[Ipv6Size - Ipv4Size] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 
 char* writeDecimal(char* out, uint8_t value)
 {
@@ -32,21 +34,17 @@ char* writeGroup(char* out, uint16_t group)
     return out;
 }
 
+// RFC 5952 section 5: ::ffff:0:0/96.
 bool isMapped(const uint8_t* address)
 {
-    for (int i = 0; i < 12; ++i) {
-        if (address[i] != MappedPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
+    return std::memcmp(address, MappedPrefix, sizeof MappedPrefix) == 0;
 }
 
 } // namespace
 
 char* writeIpv4Text(char* out, const uint8_t* address)
 {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < Ipv4Size; ++i) {
         if (i > 0) {
             *out++ = '.';
         }
@@ -61,7 +59,7 @@ char* writeIpv6Text(char* out, const uint8_t* address)
         for (const char* p = "::ffff:"; *p != '\0'; ++p) {
             *out++ = *p;
         }
-        return writeIpv4Text(out, address + 12);
+        return writeIpv4Text(out, address + (Ipv6Size - Ipv4Size));
     }
     uint16_t groups[Groups];
     for (int i = 0; i < Groups; ++i) {

@@ -6,6 +6,8 @@
 // dotted decimal, an IPv6 address in the canonical text of RFC 5952. The text goes into
 // the caller's buffer without a terminator; nothing is allocated.
 
+constexpr uint16_t Ipv4Size = 4;     // bytes of an IPv4 address
+constexpr uint16_t Ipv6Size = 16;    // bytes of an IPv6 address
 constexpr unsigned MaxIpv4Text = 15; // "255.255.255.255"
 constexpr unsigned MaxIpv6Text = 39; // eight groups of four digits and seven colons
 

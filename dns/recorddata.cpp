@@ -1,12 +1,11 @@
 #include "dns/recorddata.h"
 
+#include "core/addresstext.h"
 #include "dns/fieldtext.h"
 #include "dns/svcbparams.h"
 #include "dns/wirereader.h"
 
 namespace {
-
-constexpr uint16_t Ipv6Size = 16;
 
 // Reads the fields of one record's RDATA in order and appends them, tab-separated, to
 // its line. The first fault is kept and every later read does nothing, so a type's

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/addresstext.h"
 #include "dns/fieldtext.h"
 #include "dns/textescape.h"
 
@@ -24,8 +25,6 @@ constexpr const char* KeyNames[] = {
     "ech",       "ipv6hint", "dohpath",         "ohttp",
 };
 constexpr uint16_t NamedKeys = sizeof KeyNames / sizeof KeyNames[0];
-constexpr uint16_t Ipv4Size = 4;
-constexpr uint16_t Ipv6Size = 16;
 
 void appendKeyName(std::string& out, uint16_t key)
 {
