@@ -10,11 +10,16 @@
 
 // Stands in for the main dialog while a fuzz target runs and aborts on any text that
 // a reply could use to forge output: a line holding a control byte other than tab, or
-// DEL, or longer than a trace line; an offered name holding any control byte.
+// DEL, or longer than it can be (a trace line's buffer; for a transcript line, the record
+// line of a type of today, whose data bytes take at most four characters each); an
+// offered name holding any control byte.
 class CheckingSinks final : public OutputSinks {
 public:
+    static constexpr size_t LongestTranscriptLine =
+        TraceStream::BufferSize + 4 * size_t(MaxStreamMessage);
+
     void traceLine(const char* text) override { check(text, TraceStream::BufferSize, true); }
-    void transcriptLine(const char* text) override { check(text, TraceStream::BufferSize, true); }
+    void transcriptLine(const char* text) override { check(text, LongestTranscriptLine, true); }
     void offerNameServer(const char* name) override { check(name, NameTextSize, false); }
 
     // Aborts unless text is terminated within `bound` bytes and printable.
