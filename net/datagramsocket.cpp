@@ -6,20 +6,6 @@
 #include "core/sinks.h"
 #include "net/platform/sockapi.h"
 
-namespace {
-
-void traceCall(int16_t id, const char* operation, int16_t seconds)
-{
-    trace([&](TraceStream& line) { line << id << operation << seconds << ")"; });
-}
-
-void traceError(int16_t id, const char* operation, int16_t error)
-{
-    trace([&](TraceStream& line) { line << id << operation << errorName(error); });
-}
-
-} // namespace
-
 DatagramSocket::DatagramSocket() : SocketBase(1)
 {
     trace([&](TraceStream& line) { line << id << " DatagramSocket::Construct"; });
@@ -71,19 +57,12 @@ int DatagramSocket::write(const void* data, int length, uint32_t address, uint16
         // A text too long for the send buffer fails its reservation below.
         length = textLength > INT16_MAX ? INT16_MAX + 1 : int(textLength);
     }
-    traceCall(id, " DatagramSocket::write(", seconds);
+    traceCall(" DatagramSocket::write(", seconds);
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = address;
-    int16_t error = 0;
-    if (data == nullptr && length > 0) {
-        error = err::Fault;
-    } else if (output.reserve(length) != 0) {
-        std::memcpy(output.data, data, std::size_t(length));
-        if (select(uint16_t(flags | ev::Write | ev::Close), seconds) == 0) {
-            error = sock::lastError();
-        }
-    } else {
-        error = sock::lastError();
+    int16_t error = startWrite(data, length, uint16_t(flags | ev::Write | ev::Close), seconds);
+    if (error == 0) {
+        error = connectToPeer();
     }
     written = 0;
     received = 0;
@@ -91,9 +70,23 @@ int DatagramSocket::write(const void* data, int length, uint32_t address, uint16
     return writeOK(error);
 }
 
+int16_t DatagramSocket::connectToPeer()
+{
+    if (m_connected && m_destination.sin_addr.s_addr == peer.sin_addr.s_addr &&
+        m_destination.sin_port == peer.sin_port) {
+        return 0;
+    }
+    m_connected = sock::connectTo(handle, peer) == 0;
+    if (!m_connected) {
+        return sock::lastError();
+    }
+    m_destination = peer;
+    return 0;
+}
+
 int DatagramSocket::writeOK(int16_t error)
 {
-    traceError(id, " DatagramSocket::writeOK ", error);
+    traceError(" DatagramSocket::writeOK ", error);
     int sentCount = 0;
     if (error == 0 && output.length != 0) {
         sentCount = sock::sendTo(handle, output.data, output.length, peer);
@@ -131,7 +124,7 @@ int DatagramSocket::writeOK(int16_t error)
 
 int DatagramSocket::read(void* buffer, int size, int16_t seconds)
 {
-    traceCall(id, " DatagramSocket::read(", seconds);
+    traceCall(" DatagramSocket::read(", seconds);
     readBuffer = buffer;
     received = 0;
     if (size < 0 || size > UINT16_MAX || (buffer == nullptr && size > 0)) {
@@ -148,7 +141,7 @@ int DatagramSocket::read(void* buffer, int size, int16_t seconds)
 
 void DatagramSocket::readReady(int16_t error)
 {
-    traceError(id, " DatagramSocket::readReady ", error);
+    traceError(" DatagramSocket::readReady ", error);
     received = 0;
     if (error == 0 && readSize != 0) {
         sockaddr_in sender{};

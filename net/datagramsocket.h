@@ -8,7 +8,9 @@
 // hook, always called later from the message queue: write sends one datagram
 // (writeComplete), read receives one datagram into the caller's buffer (readComplete).
 // A write with CONVERSE goes on to read once the datagram has gone out, so the exchange
-// ends in one readComplete; one time-out then covers the whole exchange.
+// ends in one readComplete; one time-out then covers the whole exchange. A write connects
+// the socket to its destination first, so that the system drops datagrams from anyone
+// else, and a destination with nothing listening ends the read at once with ConnRefused.
 class DatagramSocket : public SocketBase {
 public:
     DatagramSocket();
@@ -23,9 +25,10 @@ public:
 
     // Sends `length` bytes of `data` (-1: a zero-terminated text, terminator not sent)
     // to `address` (network order), `port` (host order), with a time-out of `seconds`
-    // (0: none); `flags` are added to the selection (CONVERSE). The data is copied. 1
-    // when the write is over or has turned into the read, 0 while the datagram waits
-    // for the socket to become writable.
+    // (0: none); `flags` are added to the selection (CONVERSE). The data is copied. The
+    // socket is connected to the destination first, unless it is connected there
+    // already; a failing connect is the write's error. 1 when the write is over or has
+    // turned into the read, 0 while the datagram waits for the socket to become writable.
     int write(const void* data, int length, uint32_t address, uint16_t port, int16_t seconds,
               uint16_t flags);
     // Waits for one datagram of at most `size` bytes into `buffer`, which must stay
@@ -40,5 +43,12 @@ public:
     uint16_t received = 0; // the count the last finished read reports
 
 private:
+    // Connects the socket to `peer` unless it is connected there already: 0, or the error.
+    int16_t connectToPeer();
+
     bool m_hasSent = false; // a datagram has gone out: replies must come from `peer`
+    // Datagrams queued before the socket was connected to `peer` can still come from
+    // elsewhere, hence that check beside the connection.
+    bool m_connected = false;    // connected to m_destination
+    sockaddr_in m_destination{}; // where the socket is connected
 };

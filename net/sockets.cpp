@@ -165,6 +165,32 @@ int SocketBase::select(uint16_t events, int16_t seconds)
     return 1;
 }
 
+void SocketBase::traceCall(const char* operation, int16_t seconds) const
+{
+    trace([&](TraceStream& line) { line << id << operation << seconds << ")"; });
+}
+
+void SocketBase::traceError(const char* operation, int16_t error) const
+{
+    trace([&](TraceStream& line) { line << id << operation << errorName(error); });
+}
+
+int16_t SocketBase::startWrite(const void* data, int length, uint16_t events, int16_t seconds)
+{
+    if (data == nullptr && length > 0) {
+        return err::Fault;
+    }
+    if (output.reserve(length) == 0) {
+        return sock::lastError();
+    }
+    std::memcpy(output.data, data, std::size_t(length));
+    if (select(events, seconds) == 0) {
+        output.length = 0; // never to be sent
+        return sock::lastError();
+    }
+    return 0;
+}
+
 void SocketBase::deselect()
 {
     if (handle != sock::InvalidSocket) {

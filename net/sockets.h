@@ -90,4 +90,15 @@ public:
     sockaddr_in peer;           // destination of writes, sender of the last read
     SendBuffer output;          // the write in progress
     int16_t written = 0;        // the count the last finished write reports
+
+protected:
+    // The trace line of a call with its time-out: "<id><operation><seconds>)".
+    void traceCall(const char* operation, int16_t seconds) const;
+    // The trace line of a readiness handler: "<id><operation><error's name>".
+    void traceError(const char* operation, int16_t error) const;
+    // Starts a write: copies `length` bytes of `data` into the send buffer and selects
+    // `events` with a time-out of `seconds`. 0, or the error that stops the write: Fault
+    // for missing data, the send buffer's error (WouldBlock while a write is still in
+    // progress, which goes on) or the selection's, after which nothing waits to be sent.
+    int16_t startWrite(const void* data, int length, uint16_t events, int16_t seconds);
 };

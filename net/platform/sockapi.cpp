@@ -27,6 +27,7 @@ int16_t lastErrorValue = 0;
 struct HandleState {
     bool open = false;        // opened by this layer and not closed
     bool nonBlocking = false; // a new socket is in blocking mode
+    bool stream = false;      // a stream (SOCK_STREAM) socket
 };
 std::array<HandleState, INT16_MAX + 1> handles;
 
@@ -72,6 +73,7 @@ constexpr ErrnoEntry errnoTable[] = {
     {EISCONN, err::IsConn},
     {ENOTCONN, err::NotConn},
     {ESHUTDOWN, err::Shutdown},
+    {EPIPE, err::Shutdown},
     {ETOOMANYREFS, err::TooManyRefs},
     {ETIMEDOUT, err::TimedOut},
     {ECONNREFUSED, err::ConnRefused},
@@ -103,6 +105,15 @@ void copyText(char* field, std::size_t size, const char* text)
 {
     std::strncpy(field, text, size - 1);
     field[size - 1] = '\0';
+}
+
+// A stream socket's send or receive has failed: the connection is over, unless the call
+// only could not go on at once.
+void endConnectionOnFailure(int16_t handle)
+{
+    if (handles[std::size_t(handle)].stream && lastErrorValue != err::WouldBlock) {
+        connectionFailed(handle, lastErrorValue);
+    }
 }
 
 // Runs a call that moves data; in blocking mode, a call that would block waits until the
@@ -210,8 +221,13 @@ int16_t openSocket(int type)
         fail(err::MFile);
         return InvalidSocket;
     }
-    handles[std::size_t(fd)] = HandleState{.open = true};
+    handles[std::size_t(fd)] = HandleState{.open = true, .stream = type == SOCK_STREAM};
     return int16_t(fd);
+}
+
+bool isStream(int16_t handle)
+{
+    return isOpen(handle) && handles[std::size_t(handle)].stream;
 }
 
 int closeSocket(int16_t handle)
@@ -238,6 +254,22 @@ bool isOpen(int16_t handle)
     return true;
 }
 
+int connectTo(int16_t handle, const sockaddr_in& to)
+{
+    if (!isOpen(handle)) {
+        return SocketError;
+    }
+    // The descriptor is non-blocking: a signal cannot interrupt this call.
+    if (::connect(handle, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
+        errno != EINPROGRESS) {
+        return failFromErrno();
+    }
+    if (handles[std::size_t(handle)].stream) {
+        connectStarted(handle);
+    }
+    return 0;
+}
+
 int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
 {
     if (!isOpen(handle)) {
@@ -256,6 +288,28 @@ int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
         if (lastErrorValue == err::WouldBlock) {
             selectAfterWouldBlock(handle);
         }
+        return SocketError;
+    }
+    return int(sent);
+}
+
+int send(int16_t handle, const void* data, int length)
+{
+    if (!isOpen(handle)) {
+        return SocketError;
+    }
+    if (length < 0) {
+        return fail(err::Inval);
+    }
+    const SendFunction call = seams.send != nullptr ? seams.send : ::send;
+    const ssize_t sent = moveData(
+        handle, POLLOUT, [&] { return call(handle, data, std::size_t(length), MSG_NOSIGNAL); });
+    if (sent < 0) {
+        failFromErrno();
+        if (lastErrorValue == err::WouldBlock) {
+            selectAfterWouldBlock(handle);
+        }
+        endConnectionOnFailure(handle);
         return SocketError;
     }
     return int(sent);
@@ -296,9 +350,12 @@ int receive(int16_t handle, void* buffer, int size)
     }
     const ssize_t length =
         moveData(handle, POLLIN, [&] { return ::recv(handle, buffer, std::size_t(size), 0); });
-    const int result = length < 0 ? failFromErrno() : int(length);
+    if (length < 0) {
+        failFromErrno();
+        endConnectionOnFailure(handle);
+    }
     selectAfterReceive(handle);
-    return result;
+    return length < 0 ? SocketError : int(length);
 }
 
 int setNonBlocking(int16_t handle, int nonBlocking)

@@ -39,18 +39,31 @@ bool started();
 // socket(AF_INET, type, 0): a handle, or InvalidSocket. A descriptor that does not
 // fit a signed 16-bit handle is closed again and the call fails with MFile.
 int16_t openSocket(int type);
+// True for an open handle of a stream (SOCK_STREAM) socket.
+bool isStream(int16_t handle);
 // closesocket(): 0, or SocketError. Drops the socket's selection first.
 int closeSocket(int16_t handle);
 // True for a handle that this layer opened and has not closed, while it runs; otherwise
 // false, with the last error NotInitialised (the layer is stopped) or NotSock.
 bool isOpen(int16_t handle);
 
+// connect(): 0, or SocketError. Never waits, whatever the blocking mode: a datagram
+// socket is connected at once, and so is its destination the only sender it receives
+// from; for a stream socket, a connection still being made (EINPROGRESS) is no failure,
+// and the CONNECT event reports how the attempt ends.
+int connectTo(int16_t handle, const sockaddr_in& to);
 // sendto(): the bytes sent, or SocketError. WouldBlock lets WRITE be reported again.
 int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to);
+// send() on a connection, without SIGPIPE: the bytes sent (maybe fewer than `length`),
+// or SocketError. WouldBlock lets WRITE be reported again; any other failure ends the
+// connection, which CLOSE then reports with that error.
+int send(int16_t handle, const void* data, int length);
 // recvfrom(): the datagram's length and its sender, or SocketError. A datagram longer
 // than `size` is consumed and fails with MsgSize.
 int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from);
-// recv(): the bytes taken (a longer datagram is cut), or SocketError.
+// recv(): the bytes taken (a longer datagram is cut; 0 at the end of a stream), or
+// SocketError. On a stream socket, a failure other than WouldBlock ends the connection,
+// which CLOSE then reports with that error.
 int receive(int16_t handle, void* buffer, int size);
 // ioctlsocket(FIONBIO): 0, or SocketError. A new socket is in blocking mode, where a send
 // or receive that cannot go on at once waits for the socket; in non-blocking mode it fails
@@ -64,13 +77,16 @@ void setLastError(int16_t error);
 // The error number that stands for a C library errno value.
 int16_t errorFromErrno(int errnoValue);
 
-// sendto()'s contract.
+// sendto()'s and send()'s contracts.
 using SendToFunction = ssize_t (*)(int, const void*, size_t, int, const sockaddr*, socklen_t);
+using SendFunction = ssize_t (*)(int, const void*, size_t, int);
 // Test seam: a full send queue, an interrupting signal or a failing send, which loopback
 // never produces by itself, come from here; the program never installs one.
 struct SockApiSeams {
     // Runs in place of the system's sendto(); null: sendto().
     SendToFunction sendTo = nullptr;
+    // Runs in place of the system's send() on a connection; null: send().
+    SendFunction send = nullptr;
 };
 // Replaces every seam of the layer; installSockApiSeams({}) restores the system's calls.
 void installSockApiSeams(const SockApiSeams& seams);

@@ -343,16 +343,41 @@ TEST_F(ReplyTest, ReplyFromAnotherSenderIsDiscardedAndTheReadGoesOn)
 {
     Responder otherPort("127.0.0.1");
     Responder otherAddress("127.0.0.2");
-    for (Responder* stranger : {&otherPort, &otherAddress}) {
-        SCOPED_TRACE(stranger == &otherPort ? "another port" : "another address");
+    struct Case {
+        const char* what;
+        Responder* stranger;
+        // Queued before the write connected the socket to the server, the stranger's
+        // datagram is still read and then discarded; sent after it, the system drops it.
+        bool queuedBeforeTheConnect;
+    };
+    const Case cases[] = {
+        {"another port", &otherPort, false},
+        {"another address", &otherAddress, false},
+        {"another port, queued before the connect", &otherPort, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         sinks.traces.clear();
         server.received.clear();
-        server.script = [&](const Responder::Datagram& d) {
-            stranger->send(d.from, text("bogus"));
-        };
+        server.script = nullptr;
         RecordingSocket socket;
+        if (c.queuedBeforeTheConnect) {
+            // A first write connects the socket to the stranger, whose answer waits unread.
+            c.stranger->script = [&](const Responder::Datagram& d) {
+                c.stranger->send(d.from, text("bogus"));
+            };
+            ASSERT_EQ(socket.writeTo(*c.stranger, "first", 10), 1);
+            ASSERT_TRUE(pumpUntil([&] { return socket.writes.size() == 1; }));
+            c.stranger->script = nullptr;
+        } else {
+            server.script = [&](const Responder::Datagram& d) {
+                c.stranger->send(d.from, text("bogus"));
+            };
+        }
         exchange(socket, 512);
-        ASSERT_TRUE(pumpUntil([&] { return sinks.traced(" DatagramSocket::readReady"); }));
+        ASSERT_TRUE(
+            pumpUntil([&] { return server.received.size() == 1 && socket.selected == 33; }));
+        EXPECT_EQ(sinks.traced(" DatagramSocket::readReady"), c.queuedBeforeTheConnect);
         EXPECT_TRUE(socket.reads.empty());
         EXPECT_EQ(socket.selected, 33) << "still waiting";
         tick();
