@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/streamresponder.h"
+
 namespace {
 
 // Only a guard against a hang: a wait that is met at all is met within milliseconds.
@@ -35,12 +37,13 @@ public:
 
     // Runs the loop until a round delivers nothing but its own marker, posted behind
     // everything queued so far: then the queue was empty behind the events of the round
-    // before, and no socket was ready, so nothing more can follow from them. False, with
+    // before, and no socket was ready, so nothing more can follow from them. A stream
+    // responder's held-back piece goes at such a point, and the loop runs on. False, with
     // a test failure, when the loop never falls quiet.
     bool settle()
     {
         for (int round = 0; round < IdleBound; ++round) {
-            if (roundTrip() == 0) {
+            if (roundTrip() == 0 && !StreamResponder::sendWaitingPieces()) {
                 return true;
             }
         }

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <netinet/in.h>
+
+#include "tests/support/bytes.h"
+
+class QSocketNotifier;
+
+// A TCP peer listening on a loopback address, scripted by the test: it accepts every
+// connection, records the bytes that arrive on each and, whenever bytes have arrived,
+// hands the connection to `script`, which may answer, close, reset or stay silent. It is
+// served from the event loop (accepting, reading, sending what did not fit at once), so
+// the pump's waits see its work.
+//
+// A connection's actions happen in the order they are asked for: each at once, unless an
+// earlier one still waits (a piece for the loop to fall quiet, or data for room to send).
+class StreamResponder {
+public:
+    class Connection {
+    public:
+        Connection(int fd, StreamResponder& owner);
+        ~Connection();
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
+
+        // Sends every byte of `data` (what does not fit at once goes when there is room).
+        void send(const Bytes& data);
+        // Sends `data` in pieces of `size` bytes: the first as send() does, each next one
+        // once the event loop has fallen quiet (pumpUntil, pumpUntilIdle), so that the
+        // socket under test has taken the piece before on its own.
+        void sendInPieces(const Bytes& data, std::size_t size);
+        // Closes gracefully: a FIN once everything asked for before has gone; the
+        // connection still records what arrives.
+        void close();
+        // Resets the connection (SO_LINGER 0, then close: an RST), dropping anything
+        // not yet sent; nothing more is received or sent.
+        void reset();
+
+        // Every byte that has arrived, in order.
+        const Bytes& received() const { return m_received; }
+        // The socket under test has closed its side, or reset it.
+        bool peerClosed() const { return m_peerClosed; }
+
+    private:
+        friend class StreamResponder;
+        enum class Action { Send, Close, Reset };
+        struct Step {
+            Action action;
+            Bytes data;
+            bool afterQuiet; // a piece after the first: waits for the loop to fall quiet
+        };
+
+        // Takes every byte waiting, then hands the connection to the script.
+        void serve();
+        // Carries out the actions that can go now; `quiet`: the loop has fallen quiet, so
+        // the next piece may go. True when a piece went.
+        bool proceed(bool quiet);
+        void ask(Action action, Bytes data = {}, bool afterQuiet = false);
+        // Has the write notifier go on with the front send once there is room.
+        void waitForRoom();
+        // Stops the notifiers; the descriptor stays open until reset or destruction.
+        void stopReading();
+
+        StreamResponder& m_owner;
+        int m_fd;
+        Bytes m_received;
+        bool m_peerClosed = false;
+        std::deque<Step> m_steps;
+        std::size_t m_frontSent = 0; // bytes of the front step's data already sent
+        std::unique_ptr<QSocketNotifier> m_readable;
+        std::unique_ptr<QSocketNotifier> m_writable; // made when a send does not fit
+    };
+
+    // Listens on `address` at `port` (0: an ephemeral port). Binding a given port can
+    // fail (another listener has it): listening() tells, and no test failure is added.
+    explicit StreamResponder(const char* address = "127.0.0.1", uint16_t port = 0);
+    ~StreamResponder();
+    StreamResponder(const StreamResponder&) = delete;
+    StreamResponder& operator=(const StreamResponder&) = delete;
+
+    bool listening() const { return m_listener != nullptr; }
+    uint32_t address() const { return m_bound.sin_addr.s_addr; } // network order
+    uint16_t port() const { return ntohs(m_bound.sin_port); }    // host order
+
+    // The connections accepted so far, in order.
+    std::size_t accepted() const { return m_connections.size(); }
+    Connection& connection(std::size_t index) const { return *m_connections.at(index); }
+
+    // Called with the connection whenever bytes have arrived on it.
+    std::function<void(Connection&)> script;
+
+    // For the pump, once the loop has fallen quiet: sends the next piece of every
+    // connection of every responder that has one waiting. True when any went.
+    static bool sendWaitingPieces();
+
+private:
+    // Takes every waiting connection.
+    void acceptAll();
+
+    int m_fd = -1;
+    sockaddr_in m_bound{};
+    std::unique_ptr<QSocketNotifier> m_listener; // null when not listening
+    std::vector<std::unique_ptr<Connection>> m_connections;
+};
