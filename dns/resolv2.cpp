@@ -6,9 +6,11 @@
 
 #include "core/errcodes.h"
 #include "core/settings.h"
+#include "core/sinks.h"
 #include "dns/engineseams.h"
 #include "dns/queryid.h"
 #include "dns/reply.h"
+#include "dns/streamquery.h"
 #include "net/platform/socketevents.h"
 #include "net/resolver.h"
 
@@ -136,6 +138,7 @@ NameQuery::~NameQuery()
     if (void* next = waitingRequests.removeFirst()) {
         startQuery(static_cast<QueryRequest*>(next));
     }
+    delete m_stream;
 }
 
 void NameQuery::writeComplete(int16_t error, int length)
@@ -151,9 +154,31 @@ void NameQuery::writeComplete(int16_t error, int length)
 
 void NameQuery::readComplete(int16_t error, int length)
 {
+    if (error == 0 && replyTruncated(datagram, identifier)) {
+        askOverStream();
+        return;
+    }
     // The read asked for at most DatagramSize bytes, so length never exceeds the
     // buffer; interpretReply bounds every read by DatagramSize as well.
     finish(interpretReply(error, uint16_t(length), datagram, identifier));
+}
+
+void NameQuery::askOverStream()
+{
+    transcriptLine("Reply truncated, asking again over TCP");
+    // The question keeps its slot: over either transport it counts once.
+    identifier = freshIdentifier();
+    questionLength =
+        buildQuestion(datagram, DatagramSize, identifier, request->name, request->typeCode);
+    m_stream = new (std::nothrow) StreamQuery(*this);
+    if (m_stream == nullptr) {
+        finish(err::NoBufs);
+        return;
+    }
+    // The truncated reply came from the server the question went to (the socket is
+    // connected to it), whichever server is current now.
+    m_stream->start(peer.sin_addr.s_addr, ntohs(peer.sin_port), datagram, questionLength,
+                    timeoutSeconds(settings.ClientTimeout));
 }
 
 void NameQuery::finish(int16_t code)

@@ -7,6 +7,7 @@
 #include "net/datagramsocket.h"
 
 class Resolver;
+class StreamQuery;
 
 // The name server that questions go to, or null while none is resolved. Owned and
 // replaced by the application, which deletes the old resolver before pointing this
@@ -45,9 +46,10 @@ extern PointerList activeQueries;
 extern PointerList waitingRequests;
 
 // One question in flight: a UDP socket carrying one question to the resolved server
-// and taking its one reply. Created and destroyed by the engine alone: at most
-// MaxResolvers exist at once, and the destruction of one starts the oldest waiting
-// request before its own socket is closed.
+// and taking its one reply; when that reply says the answer did not fit, the question
+// goes again over TCP to the same server, still as this one query. Created and
+// destroyed by the engine alone: at most MaxResolvers exist at once, and the destruction
+// of one starts the oldest waiting request before its own socket is closed.
 class NameQuery : public DatagramSocket {
 public:
     // Starts a query for the request now, or queues it while MaxResolvers queries are
@@ -56,7 +58,8 @@ public:
 
     // Leaves activeQueries, starts the oldest waiting request, then releases the socket.
     ~NameQuery() override;
-    // Takes the reply (or the read's error) to interpretReply and finishes with its code.
+    // Takes the reply (or the read's error) to interpretReply and finishes with its code;
+    // a reply with TC set sends the question again over TCP instead.
     void readComplete(int16_t error, int length) override;
     // A whole question sent: waits for the reply; else finishes with the error (NoBufs
     // for a short send).
@@ -68,11 +71,16 @@ public:
     QueryRequest* request;          // the request served; not owned
     uint8_t datagram[DatagramSize]; // the question, then the reply
     uint16_t questionLength = 0;    // bytes of the question
-    uint16_t identifier = 0;        // the question's DNS ID
+    uint16_t identifier = 0;        // the question's DNS ID (a fresh one over TCP)
 
 private:
     // Registers the query and sends the question at once.
     explicit NameQuery(QueryRequest* request);
     // Creates a query for the request, which sends at once.
     static void startQuery(QueryRequest* request);
+    // Says that the answer did not fit and asks the question again, with a fresh ID,
+    // over TCP to the server that sent the truncated reply.
+    void askOverStream();
+
+    StreamQuery* m_stream = nullptr; // the TCP leg, once the question has gone over TCP
 };

@@ -1,0 +1,81 @@
+#include "dns/streamquery.h"
+
+#include <cstring>
+
+#include "core/errcodes.h"
+#include "dns/reply.h"
+#include "dns/resolv2.h"
+
+namespace {
+
+uint16_t prefixOf(const uint8_t* bytes)
+{
+    return uint16_t(bytes[0] << 8 | bytes[1]);
+}
+
+} // namespace
+
+StreamQuery::StreamQuery(NameQuery& query) : m_query(query) {}
+
+void StreamQuery::start(uint32_t address, uint16_t port, const uint8_t* question, uint16_t length,
+                        int16_t seconds)
+{
+    m_frame[0] = uint8_t(length >> 8);
+    m_frame[1] = uint8_t(length);
+    std::memcpy(m_frame + PrefixSize, question, length);
+    m_frameLength = uint16_t(PrefixSize + length);
+    // The outcome always arrives through connectComplete.
+    connect(address, port, seconds);
+}
+
+void StreamQuery::connectComplete(int16_t error)
+{
+    if (error != 0) {
+        m_query.finish(error);
+        return;
+    }
+    write(m_frame, m_frameLength);
+}
+
+void StreamQuery::writeComplete(int16_t error, int length)
+{
+    if (error != 0 || length != m_frameLength) {
+        m_query.finish(error != 0 ? error : int16_t(err::NoBufs));
+        return;
+    }
+    readMore();
+}
+
+void StreamQuery::readMore()
+{
+    // Until the length is known, the room is the longest reply; then just the reply
+    // and the one byte that would show an excess.
+    const uint32_t end = m_received < PrefixSize ? ReplyRoom : PrefixSize + prefixOf(m_reply) + 1u;
+    read(m_reply + m_received, int(end - m_received));
+}
+
+void StreamQuery::readComplete(int16_t error, int length)
+{
+    if (error != 0) {
+        m_query.finish(error); // a close, a reset or the time-out before the whole reply
+        return;
+    }
+    m_received += uint32_t(length);
+    if (m_received < PrefixSize) {
+        readMore();
+        return;
+    }
+    const uint16_t promised = prefixOf(m_reply);
+    const uint32_t whole = PrefixSize + promised;
+    if (promised == 0 || m_received > whole) {
+        // An empty message, or more bytes than the length promised: the framing cannot
+        // be trusted, so nothing of it is interpreted.
+        m_query.finish(err::MsgSize);
+        return;
+    }
+    if (m_received < whole) {
+        readMore();
+        return;
+    }
+    m_query.finish(interpretStreamReply(m_reply + PrefixSize, promised, m_query.identifier));
+}

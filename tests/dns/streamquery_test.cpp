@@ -1,0 +1,303 @@
+// A question whose answer did not fit a datagram goes again over TCP: the scripted name
+// server answers over UDP with TC set and then, over TCP at the same port, as each case
+// says; and a question to a port where nothing listens ends at once.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/errcodes.h"
+#include "core/services.h"
+#include "dns/engineseams.h"
+#include "net/sockets.h"
+#include "tests/dns/engineharness.h"
+#include "tests/support/loopback.h"
+#include "tests/support/streamresponder.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Codes = std::vector<int16_t>;
+
+constexpr const char* TruncatedLine = "Reply truncated, asking again over TCP";
+constexpr uint8_t Addresses = 40; // 24 + 40 * 16 bytes: more than a datagram holds
+
+// The question back with QR, AA and TC set and no records: the answer did not fit.
+Bytes truncatedReplyTo(const Bytes& question)
+{
+    Bytes reply = question;
+    reply[2] |= 0x86; // [2] QR, AA, TC
+    reply[3] = 0x80;  // [3] RA, RCODE 0
+    return reply;
+}
+
+// The whole answer: QR and AA set, 40 A records 10.2.0.1 to 10.2.0.40.
+Bytes fullAnswerTo(const Bytes& question)
+{
+    Bytes reply = question;
+    reply[2] |= 0x84;
+    reply[3] = 0x80;
+    reply[7] = Addresses; // [6:8) ANCOUNT
+    for (uint8_t i = 1; i <= Addresses; ++i) {
+        const Bytes record = {0xc0, 0x0c, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,
+                              0x01, 0x2c, 0x00, 0x04, 10,   2,    0,    i};
+        reply.insert(reply.end(), record.begin(), record.end());
+    }
+    return reply;
+}
+
+Lines fullAnswerLines(const std::string& name)
+{
+    Lines lines = {TruncatedLine, "Authoritative Answer"};
+    for (int i = 1; i <= Addresses; ++i) {
+        lines.push_back(name + "\tA\t10.2.0." + std::to_string(i));
+    }
+    return lines;
+}
+
+Bytes framed(const Bytes& message)
+{
+    Bytes frame = {uint8_t(message.size() >> 8), uint8_t(message.size())};
+    frame.insert(frame.end(), message.begin(), message.end());
+    return frame;
+}
+
+// The question a connection carries, once its two-byte length and all of it have come;
+// empty before.
+Bytes framedQuestion(const StreamResponder::Connection& connection)
+{
+    const Bytes& in = connection.received();
+    if (in.size() < 2 || in.size() < 2u + uint16_t(in[0] << 8 | in[1])) {
+        return {};
+    }
+    return Bytes(in.begin() + 2, in.begin() + 2 + uint16_t(in[0] << 8 | in[1]));
+}
+
+// The UDP server answers every question with TC set; the TCP server listens at the same
+// port and answers each whole question it receives with `answer`.
+class StreamEngineTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        responder.script = [this](const Responder::Datagram& question) {
+            responder.reply(question, truncatedReplyTo(question.data));
+        };
+        stream = std::make_unique<StreamResponder>("127.0.0.1", responder.port());
+        ASSERT_TRUE(stream->listening()) << "TCP port " << responder.port() << " is taken";
+        stream->script = [this](StreamResponder::Connection& connection) {
+            const Bytes question = framedQuestion(connection);
+            if (!question.empty() && answer) {
+                answer(connection, question);
+            }
+        };
+    }
+
+    bool completed() const { return !completions.empty(); }
+    // The TCP server has received one whole question.
+    bool questionArrived() const
+    {
+        return stream->accepted() == 1 && !framedQuestion(stream->connection(0)).empty();
+    }
+
+    std::unique_ptr<StreamResponder> stream;
+    std::function<void(StreamResponder::Connection&, const Bytes& question)> answer;
+};
+
+TEST_F(StreamEngineTest, AnAnswerThatDidNotFitIsAskedAgainOverTcpAndShownWhole)
+{
+    answer = [](StreamResponder::Connection& connection, const Bytes& question) {
+        connection.send(framed(fullAnswerTo(question)));
+    };
+    ask("big.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return completed(); }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+
+    // The same question over TCP, with a fresh ID, framed with its length.
+    ASSERT_EQ(responder.received.size(), 1u);
+    ASSERT_EQ(stream->accepted(), 1u);
+    const Bytes& udp = responder.received[0].data;
+    const Bytes tcp = framedQuestion(stream->connection(0));
+    EXPECT_EQ(stream->connection(0).received(), framed(tcp)) << "nothing after the question";
+    EXPECT_NE(idOf(tcp), idOf(udp));
+    EXPECT_EQ(Bytes(tcp.begin() + 2, tcp.end()), Bytes(udp.begin() + 2, udp.end()));
+
+    // The query is gone with both of its sockets.
+    EXPECT_EQ(activeQueries.count, 0);
+    EXPECT_EQ(socketRegistry.count, 0);
+}
+
+TEST_F(StreamEngineTest, AQuestionCountsOnceAgainstMaxResolversOverEitherTransport)
+{
+    settings.MaxResolvers = 1;
+    ask("first.example", 1);
+    ask("second.example", 1);
+    // The first is over TCP now, its server silent: the second still waits.
+    ASSERT_TRUE(pumpUntil([&] { return questionArrived(); }));
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(activeQueries.count, 1);
+    EXPECT_EQ(waitingRequests.count, 1);
+    EXPECT_EQ(responder.received.size(), 1u);
+
+    // Once the first has its answer, the second goes out.
+    stream->connection(0).send(framed(fullAnswerTo(framedQuestion(stream->connection(0)))));
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 2; }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(askedName(responder.received[1].data), "second.example");
+}
+
+// What the TCP server does once the whole question has come, and how the question ends.
+struct FailureCase {
+    const char* what;
+    void (*act)(StreamResponder::Connection& connection, const Bytes& question);
+    int16_t code;
+    const char* line = nullptr; // how the line after TruncatedLine begins; null: no line
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+Bytes answerWithId(const Bytes& question, uint16_t id)
+{
+    Bytes reply = fullAnswerTo(question);
+    reply[0] = uint8_t(id >> 8);
+    reply[1] = uint8_t(id);
+    return reply;
+}
+
+const FailureCase failures[] = {
+    {"reset", [](StreamResponder::Connection& c, const Bytes&) { c.reset(); }, err::ConnReset},
+    {"closed before the reply", [](StreamResponder::Connection& c, const Bytes&) { c.close(); },
+     err::NotConn},
+    {"closed half-way through the reply",
+     [](StreamResponder::Connection& c, const Bytes& q) {
+         const Bytes whole = framed(fullAnswerTo(q));
+         c.send(Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)));
+         c.close();
+     },
+     err::NotConn},
+    {"closed within the length",
+     [](StreamResponder::Connection& c, const Bytes&) {
+         c.send({0x02});
+         c.close();
+     },
+     err::NotConn},
+    {"a length of 0",
+     [](StreamResponder::Connection& c, const Bytes&) {
+         c.send({0x00, 0x00});
+     },
+     err::MsgSize},
+    {"more bytes than the length promised",
+     [](StreamResponder::Connection& c, const Bytes& q) {
+         Bytes more = framed(fullAnswerTo(q));
+         more.push_back(0x00);
+         c.send(more);
+     },
+     err::MsgSize},
+    {"a reply to another question",
+     [](StreamResponder::Connection& c, const Bytes& q) {
+         c.send(framed(answerWithId(q, uint16_t(idOf(q) + 1))));
+     },
+     err::TryAgain, "Unexpected reply : id="},
+};
+
+class StreamFailureTest : public StreamEngineTest,
+                          public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StreamFailureTest, EndsTheQuestionWithTheErrorThatSaysWhatHappened)
+{
+    answer = GetParam().act;
+    ask("big.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return completed(); }));
+    EXPECT_EQ(codes(), Codes{GetParam().code});
+    ASSERT_GE(sinks.lines.size(), 1u);
+    EXPECT_EQ(sinks.lines[0], TruncatedLine);
+    if (GetParam().line != nullptr) {
+        ASSERT_EQ(sinks.lines.size(), 2u);
+        EXPECT_EQ(sinks.lines[1].rfind(GetParam().line, 0), 0u) << sinks.lines[1];
+    } else {
+        EXPECT_EQ(sinks.lines.size(), 1u) << "nothing of a broken reply is shown";
+    }
+    EXPECT_EQ(activeQueries.count, 0);
+    EXPECT_EQ(socketRegistry.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, StreamFailureTest, ::testing::ValuesIn(failures));
+
+TEST_F(StreamEngineTest, AReplyThatComesInPiecesIsReadWhole)
+{
+    // A short reply byte by byte, so that even its length comes in two pieces.
+    answer = [](StreamResponder::Connection& connection, const Bytes& question) {
+        connection.sendInPieces(framed(answerTo(question)), 1);
+    };
+    ask("small.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return completed(); }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(sinks.lines, (Lines{TruncatedLine, answerLine("small.example")}));
+
+    // A long one in pieces of 100 bytes.
+    answer = [](StreamResponder::Connection& connection, const Bytes& question) {
+        connection.sendInPieces(framed(fullAnswerTo(question)), 100);
+    };
+    sinks.lines.clear();
+    ask("big.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
+    EXPECT_EQ(codes(), (Codes{0, 0}));
+    EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+}
+
+TEST_F(StreamEngineTest, NoListenerOverTcpIsAConnectionRefused)
+{
+    stream.reset();
+    ask("big.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return completed(); }));
+    EXPECT_EQ(codes(), Codes{err::ConnRefused});
+    EXPECT_EQ(sinks.lines, Lines{TruncatedLine});
+}
+
+TEST_F(StreamEngineTest, ASilentTcpServerTimesOutOnTheClientTimeoutThTickFromTheExchangesStart)
+{
+    settings.ClientTimeout = 3;
+    ask("big.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return questionArrived(); }));
+    for (int i = 0; i < 2; ++i) {
+        tick();
+        ASSERT_TRUE(pumpUntilIdle());
+    }
+    EXPECT_FALSE(completed());
+    tick();
+    ASSERT_TRUE(pumpUntil([&] { return completed(); }));
+    EXPECT_EQ(codes(), Codes{err::Timeout});
+    EXPECT_EQ(sinks.lines, Lines{TruncatedLine});
+}
+
+// A UDP port on loopback where nothing listens: bound, then closed again.
+uint16_t silentPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in bound = loopback(htonl(INADDR_LOOPBACK), 0);
+    socklen_t length = sizeof bound;
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&bound), sizeof bound), 0);
+    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    ::close(fd);
+    return ntohs(bound.sin_port);
+}
+
+TEST_F(EngineTest, AServerWithNothingListeningIsAConnectionRefusedAtOnce)
+{
+    installEngineSeams({.questionPort = silentPort()});
+    ask("www.example", 1);
+    // No tick: the port-unreachable message ends the question, not its time-out.
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{err::ConnRefused});
+    EXPECT_TRUE(sinks.lines.empty());
+}
+
+} // namespace
