@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -242,6 +243,12 @@ TEST_F(DatagramSocketTest, FailedWritesCompleteOnceThroughTheQueue)
              return s.write(nullptr, 4, server.address(), server.port(), 10, 0);
          },
          {err::Fault, 0}},
+        // The connect to a broadcast address is refused: no send is made (it would report -1).
+        {"the connect fails",
+         [&](RecordingSocket& s) {
+             return s.write("hello", 5, inet_addr("127.255.255.255"), server.port(), 10, 0);
+         },
+         {err::Acces, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,6 +397,54 @@ TEST_F(ReplyTest, ReplyFromAnotherSenderIsDiscardedAndTheReadGoesOn)
         EXPECT_EQ(socket.peer.sin_addr.s_addr, server.address());
         EXPECT_EQ(ntohs(socket.peer.sin_port), server.port());
     }
+}
+
+TEST_F(ReplyTest, NothingListeningEndsTheReadAtOnceWithConnRefused)
+{
+    const uint16_t port = [] {
+        Responder gone;
+        return gone.port();
+    }();
+    struct Case {
+        const char* what;
+        uint16_t flags;
+    };
+    for (const Case& c : {Case{"write, then read", 0}, Case{"conversing write", ev::Converse}}) {
+        SCOPED_TRACE(c.what);
+        RecordingSocket socket;
+        socket.readBuffer = buffer;
+        socket.readSize = sizeof buffer;
+        socket.onWrite = [&] { socket.read(buffer, sizeof buffer, 10); };
+        ASSERT_EQ(socket.write("question", 8, inet_addr("127.0.0.1"), port, 10, c.flags), 1);
+        ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); })) << "without a tick";
+        EXPECT_EQ(socket.reads, (Outcomes{{err::ConnRefused, 0}}));
+        EXPECT_EQ(socket.writes.size(), c.flags == 0 ? 1u : 0u);
+        EXPECT_EQ(socket.selected, 0);
+        EXPECT_EQ(socket.countdown, 0);
+    }
+}
+
+TEST_F(ReplyTest, FloodFromAnotherPortDoesNotCrowdOutTheReply)
+{
+    // Far more datagrams than the socket's receive queue holds; unconnected, the queue
+    // would be full of them when the reply comes, and the reply lost.
+    Responder stranger;
+    server.script = [&](const Responder::Datagram& d) {
+        for (int i = 0; i < 3000; ++i) {
+            stranger.send(d.from, text("flood"));
+        }
+        server.send(d.from, text("real"));
+    };
+    RecordingSocket socket;
+    exchange(socket, 512);
+    ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
+    EXPECT_EQ(socket.reads, (Outcomes{{0, 4}}));
+    EXPECT_EQ(std::string(buffer, 4), "real");
+    const auto readReadies =
+        std::count_if(sinks.traces.begin(), sinks.traces.end(), [](const std::string& line) {
+            return line.find(" DatagramSocket::readReady") != line.npos;
+        });
+    EXPECT_EQ(readReadies, 1) << "no datagram of the flood reached the socket";
 }
 
 TEST_F(ReplyTest, ReadBeforeAnyWriteTakesAnySenderAsPeer)

@@ -83,6 +83,10 @@ TEST_F(SockApiTest, StoppedLayerRefusesEveryCall)
     char buffer[4];
     EXPECT_EQ(sock::receive(handle, buffer, sizeof buffer), sock::SocketError);
     EXPECT_EQ(sock::lastError(), err::NotInitialised);
+    EXPECT_EQ(sock::send(handle, buffer, sizeof buffer), sock::SocketError);
+    EXPECT_EQ(sock::lastError(), err::NotInitialised);
+    EXPECT_EQ(sock::connectTo(handle, loopback(inet_addr("127.0.0.1"), 53)), sock::SocketError);
+    EXPECT_EQ(sock::lastError(), err::NotInitialised);
     EXPECT_EQ(sock::cleanup(), sock::SocketError);
     EXPECT_EQ(sock::lastError(), err::NotInitialised);
     EXPECT_FALSE(sock::started());
@@ -119,6 +123,7 @@ TEST_F(SockApiTest, ErrnoValuesMapToTheirErrorNumbers)
         {EMFILE, 10024},       {EINTR, 10004},       {EADDRNOTAVAIL, 10049}, {EADDRINUSE, 10048},
         {ECONNRESET, 10054},   {ENOTCONN, 10057},    {ETIMEDOUT, 10060},     {EAFNOSUPPORT, 10047},
         {EDESTADDRREQ, 10039}, {EINPROGRESS, 10036}, {ENETDOWN, 10050},      {EFAULT, 10014},
+        {EPIPE, 10058},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sock::errorFromErrno(c.errnoValue), c.code) << std::strerror(c.errnoValue);
@@ -170,6 +175,7 @@ TEST_F(SockApiTest, NegativeLengthsAreRefusedWithInvalAndMoveNoData)
         {"sendTo", [&] { return sock::sendTo(handle, "data", -1, to); }},
         {"recvFrom", [&] { return sock::recvFrom(handle, buffer, -1, from); }},
         {"receive", [&] { return sock::receive(handle, buffer, -1); }},
+        {"send", [&] { return sock::send(handle, "data", -1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
