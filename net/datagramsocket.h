@@ -46,9 +46,9 @@ private:
     // Connects the socket to `peer` unless it is connected there already: 0, or the error.
     int16_t connectToPeer();
 
-    bool m_hasSent = false; // a datagram has gone out: replies must come from `peer`
-    // Datagrams queued before the socket was connected to `peer` can still come from
-    // elsewhere, hence that check beside the connection.
+    // A datagram has gone out: replies must come from `peer`. The connection makes the
+    // system drop the others, but not those already queued before it was made.
+    bool m_hasSent = false;
     bool m_connected = false;    // connected to m_destination
     sockaddr_in m_destination{}; // where the socket is connected
 };

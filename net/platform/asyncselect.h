@@ -15,11 +15,12 @@ class QObject;
 // Stream sockets report each event once, and only what belongs to the state of their
 // connection:
 // - CONNECT: once the attempt that connectTo started has ended, with its error (0: now
-//   connected); nothing else is reported before;
+//   connected), seen only while CONNECT is selected; nothing else is reported before;
 // - READ: data waiting (not a bare end of stream), posted again as for datagrams;
 // - WRITE: room to send while connected, posted again as for datagrams;
 // - CLOSE: the peer has closed and every byte has been taken (error 0), or the
-//   connection has failed (a reset, or a failed send or receive), with that error.
+//   connection has failed (a reset, or a failed send or receive), with that error; a
+//   failed connection reports nothing else, not even data that came before.
 // OOB and ACCEPT are accepted but never reported, nor is CLOSE for datagram sockets.
 namespace sock {
 

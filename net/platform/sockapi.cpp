@@ -107,13 +107,25 @@ void copyText(char* field, std::size_t size, const char* text)
     field[size - 1] = '\0';
 }
 
-// A stream socket's send or receive has failed: the connection is over, unless the call
-// only could not go on at once.
+// A stream socket's send or receive has failed with the last error: the connection is
+// over, unless the call only could not go on at once.
 void endConnectionOnFailure(int16_t handle)
 {
     if (handles[std::size_t(handle)].stream && lastErrorValue != err::WouldBlock) {
         connectionFailed(handle, lastErrorValue);
     }
+}
+
+// A send has failed (errno tells why): sets the last error and returns SocketError. After
+// WouldBlock, WRITE may be reported again.
+int sendFailed(int16_t handle)
+{
+    failFromErrno();
+    if (lastErrorValue == err::WouldBlock) {
+        selectAfterWouldBlock(handle);
+    }
+    endConnectionOnFailure(handle);
+    return SocketError;
 }
 
 // Runs a call that moves data; in blocking mode, a call that would block waits until the
@@ -283,14 +295,7 @@ int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
         return send(handle, data, std::size_t(length), MSG_NOSIGNAL,
                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
     });
-    if (sent < 0) {
-        failFromErrno();
-        if (lastErrorValue == err::WouldBlock) {
-            selectAfterWouldBlock(handle);
-        }
-        return SocketError;
-    }
-    return int(sent);
+    return sent < 0 ? sendFailed(handle) : int(sent);
 }
 
 int send(int16_t handle, const void* data, int length)
@@ -304,15 +309,7 @@ int send(int16_t handle, const void* data, int length)
     const SendFunction call = seams.send != nullptr ? seams.send : ::send;
     const ssize_t sent = moveData(
         handle, POLLOUT, [&] { return call(handle, data, std::size_t(length), MSG_NOSIGNAL); });
-    if (sent < 0) {
-        failFromErrno();
-        if (lastErrorValue == err::WouldBlock) {
-            selectAfterWouldBlock(handle);
-        }
-        endConnectionOnFailure(handle);
-        return SocketError;
-    }
-    return int(sent);
+    return sent < 0 ? sendFailed(handle) : int(sent);
 }
 
 int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from)
