@@ -1,5 +1,6 @@
 #include "app/addressname.h"
 
+#include <cstdint>
 #include <string>
 
 #include <arpa/inet.h>
@@ -27,4 +28,24 @@ std::string reversedAddressName(std::string_view address)
     reversed.append(rest);
     reversed.append(".in-addr.arpa");
     return reversed;
+}
+
+std::string ip6ArpaName(std::string_view text)
+{
+    in6_addr address{};
+    const std::string terminated(text);
+    if (inet_pton(AF_INET6, terminated.c_str(), &address) != 1) {
+        return {};
+    }
+    constexpr char Digits[] = "0123456789abcdef";
+    std::string name;
+    for (int i = 15; i >= 0; --i) {
+        const uint8_t byte = address.s6_addr[i];
+        name.push_back(Digits[byte & 0x0f]);
+        name.push_back('.');
+        name.push_back(Digits[byte >> 4]);
+        name.push_back('.');
+    }
+    name.append("ip6.arpa");
+    return name;
 }

@@ -17,3 +17,9 @@ bool isAddressText(std::string_view text);
 // of components: "192.0.2.10" gives "10.2.0.192.in-addr.arpa", "10.1" gives
 // "1.10.in-addr.arpa", "127" gives "127.in-addr.arpa".
 std::string reversedAddressName(std::string_view address);
+
+// The name under which an IPv6 address is asked (RFC 3596 section 2.5), when `text` is
+// one in an RFC 4291 text form, without brackets or zone: its 32 hexadecimal nibbles
+// in reverse order, lower case, each followed by a dot, then "ip6.arpa". Empty when
+// `text` is no IPv6 address: it is then asked as a name.
+std::string ip6ArpaName(std::string_view text);

@@ -12,6 +12,7 @@
 #include "core/errcodes.h"
 #include "core/settings.h"
 #include "core/tracestream.h"
+#include "net/platform/socketaddress.h"
 
 ServerResolver* pendingServer = nullptr;
 int16_t serverError = 0;
@@ -143,11 +144,15 @@ void LookupController::lookup()
         return;
     }
 
-    // An address is asked for all records under its reversed name; the boxes keep what
-    // was typed and selected, and are read afresh by the next lookup.
+    // An address is asked for all records under its reversed name (in-addr.arpa or
+    // ip6.arpa); the boxes keep what was typed and selected, and are read afresh by the
+    // next lookup.
     if (isAddressText(m_nameText)) {
         m_typeIndex = AllRecordsRow;
         m_nameText = reversedAddressName(m_nameText);
+    } else if (std::string reversed = ip6ArpaName(m_nameText); !reversed.empty()) {
+        m_typeIndex = AllRecordsRow;
+        m_nameText = std::move(reversed);
     }
     // A request holds at most MaxNameLength bytes, and a question for such a name always
     // fits the datagram (12 header bytes, at most 131 for the name, 4 for type and class),
@@ -177,6 +182,20 @@ void LookupController::lookup()
 
 void LookupController::startServerLookup()
 {
+    // A text meant as an IPv6 address (it holds a ":") that is none, or names an
+    // interface that does not exist, could only reach a wrong server: nothing is sent.
+    SocketAddress parsed = noAddress();
+    switch (parseIpv6Text(m_serverText, parsed)) {
+    case Ipv6Text::Malformed:
+        reportServerText("Not a valid IPv6 address: ");
+        return;
+    case Ipv6Text::UnknownZone:
+        reportServerText("No such network interface in IPv6 address: ");
+        return;
+    case Ipv6Text::NotIpv6:
+    case Ipv6Text::Valid:
+        break;
+    }
     ServerResolver* resolver = new (std::nothrow) ServerResolver(m_serverText);
     if (resolver == nullptr) {
         return;
@@ -185,4 +204,11 @@ void LookupController::startServerLookup()
     // again and deletes the resolver: pendingServer is set only while a lookup runs.
     pendingServer = resolver;
     resolver->resolve(resolver->name().c_str(), timeoutSeconds(settings.InitialTimeout));
+}
+
+void LookupController::reportServerText(const char* what)
+{
+    TraceStream line;
+    line << what << m_serverText.c_str() << TraceStream::ends;
+    report(line.text);
 }

@@ -105,8 +105,11 @@ public:
     const std::string& lastServerText() const { return m_lastServerText; }
 
 private:
-    // Resolves m_serverText; on success the lookup runs again by itself.
+    // Resolves m_serverText; on success the lookup runs again by itself. A text meant as
+    // an IPv6 address that is none gets one line instead.
     void startServerLookup();
+    // Writes `what` followed by the Name Server text.
+    void reportServerText(const char* what);
 
     LookupBoxes& m_boxes;
     Transcript& m_transcript;

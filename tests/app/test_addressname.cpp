@@ -49,4 +49,33 @@ TEST(ReversedAddressName, ReversesTheComponentsAsTypedAndAppendsInAddrArpa)
     }
 }
 
+TEST(Ip6ArpaName, ReversesTheNibblesOfEveryTextFormAndRefusesTheRest)
+{
+    const std::string documentation =
+        "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa";
+    const std::pair<const char*, std::string> cases[] = {
+        // RFC 3596 section 2.5's example.
+        {"4321:0:1:2:3:4:567:89ab",
+         "b.a.9.8.7.6.5.0.4.0.0.0.3.0.0.0.2.0.0.0.1.0.0.0.0.0.0.0.1.2.3.4.ip6.arpa"},
+        // One address in the forms of RFC 4291 section 2.2, upper or lower case.
+        {"2001:db8::1", documentation},
+        {"2001:0DB8:0000:0000:0000:0000:0000:0001", documentation},
+        {"2001:db8:0:0:0:0:0:1", documentation},
+        {"::1", "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.ip6.arpa"},
+        {"::ffff:192.0.2.1",
+         "1.0.2.0.0.0.0.c.f.f.f.f.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.ip6.arpa"},
+        // Not addresses here: asked as names.
+        {"[2001:db8::1]", ""},
+        {"fe80::1%lo", ""},
+        {"1:2:3:4:5:6:7:8:9", ""},
+        {"2001::db8::1", ""},
+        {"192.0.2.1", ""},
+        {"example.test", ""},
+        {"", ""},
+    };
+    for (const auto& [text, name] : cases) {
+        EXPECT_EQ(ip6ArpaName(text), name) << '"' << text << '"';
+    }
+}
+
 } // namespace

@@ -168,4 +168,40 @@ TEST(LookupRequestName, IsCutAtTheFieldSoItIsNeverOverrun)
     request->complete(0);
 }
 
+TEST_F(LookupControllerTest, AnIpv6AddressAsTheNameIsAskedForAllRecordsUnderItsIp6ArpaName)
+{
+    boxes.type = 0; // Address (A)
+    boxes.name = "2001:db8::1";
+    controller.lookup();
+    ASSERT_EQ(waitingRequests.count, 1);
+    const std::string reversed =
+        "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa";
+    EXPECT_EQ(waiting(0).nameField, reversed);
+    EXPECT_EQ(waiting(0).typeCode, 255);
+    EXPECT_EQ(view.shown.back(), "Query:All records (ALL):" + reversed + "\r\n");
+}
+
+TEST_F(LookupControllerTest, AServerTextMeantAsAnIpv6AddressThatIsNoneSendsNothing)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"1:2:3:4:5:6:7:8:9", "Not a valid IPv6 address: 1:2:3:4:5:6:7:8:9"},
+        {"2001::db8::1", "Not a valid IPv6 address: 2001::db8::1"},
+        {"[2001:db8::g]", "Not a valid IPv6 address: [2001:db8::g]"},
+        {"fe80::1%nosuchif0", "No such network interface in IPv6 address: fe80::1%nosuchif0"},
+    };
+    boxes.name = "example.test";
+    for (const auto& [server, line] : cases) {
+        boxes.server = server;
+        controller.lookup();
+        EXPECT_EQ(pendingServer, nullptr) << server;
+        EXPECT_EQ(resolvedServer, nullptr) << server;
+        EXPECT_EQ(waitingRequests.count, 0) << server;
+        const std::string expected = std::string(line) + "\r\n";
+        const std::string& shown = view.shown.back();
+        EXPECT_TRUE(shown.size() >= expected.size() &&
+                    shown.compare(shown.size() - expected.size(), expected.size(), expected) == 0)
+            << shown;
+    }
+}
+
 } // namespace
