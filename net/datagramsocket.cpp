@@ -6,7 +6,7 @@
 #include "core/sinks.h"
 #include "net/platform/sockapi.h"
 
-DatagramSocket::DatagramSocket() : SocketBase(1)
+DatagramSocket::DatagramSocket(int family) : SocketBase(1, family)
 {
     trace([&](TraceStream& line) { line << id << " DatagramSocket::Construct"; });
 }
@@ -48,7 +48,7 @@ int DatagramSocket::flush()
     return SocketBase::flush();
 }
 
-int DatagramSocket::write(const void* data, int length, uint32_t address, uint16_t port,
+int DatagramSocket::write(const void* data, int length, const SocketAddress& to, uint16_t port,
                           int16_t seconds, uint16_t flags)
 {
     if (length == -1) {
@@ -58,8 +58,8 @@ int DatagramSocket::write(const void* data, int length, uint32_t address, uint16
         length = textLength > INT16_MAX ? INT16_MAX + 1 : int(textLength);
     }
     traceCall(" DatagramSocket::write(", seconds);
-    peer.sin_port = htons(port);
-    peer.sin_addr.s_addr = address;
+    peer = to;
+    setPort(peer, port);
     int16_t error = startWrite(data, length, uint16_t(flags | ev::Write | ev::Close), seconds);
     if (error == 0) {
         error = connectToPeer();
@@ -72,8 +72,7 @@ int DatagramSocket::write(const void* data, int length, uint32_t address, uint16
 
 int16_t DatagramSocket::connectToPeer()
 {
-    if (m_connected && m_destination.sin_addr.s_addr == peer.sin_addr.s_addr &&
-        m_destination.sin_port == peer.sin_port) {
+    if (m_connected && sameEndpoint(m_destination, peer)) {
         return 0;
     }
     m_connected = sock::connectTo(handle, peer) == 0;
@@ -144,18 +143,14 @@ void DatagramSocket::readReady(int16_t error)
     traceError(" DatagramSocket::readReady ", error);
     received = 0;
     if (error == 0 && readSize != 0) {
-        sockaddr_in sender{};
-        sender.sin_family = AF_INET;
-        sender.sin_port = 0;
-        sender.sin_addr.s_addr = INADDR_NONE;
+        SocketAddress sender = ipv4Address(INADDR_NONE, 0);
         const int length = sock::recvFrom(handle, readBuffer, readSize, sender);
         if (length < 0) {
             error = sock::lastError();
             if (error == err::WouldBlock) {
                 return; // nothing after all: wait for the next READ
             }
-        } else if (m_hasSent && (sender.sin_addr.s_addr != peer.sin_addr.s_addr ||
-                                 sender.sin_port != peer.sin_port)) {
+        } else if (m_hasSent && !sameEndpoint(sender, peer)) {
             // Not from the address and port the question went to: discarded, and the
             // read goes on waiting with its time-out running.
             return;

@@ -13,7 +13,8 @@
 // else, and a destination with nothing listening ends the read at once with ConnRefused.
 class DatagramSocket : public SocketBase {
 public:
-    DatagramSocket();
+    // A socket of `family` (AF_INET or AF_INET6): that of the destinations it writes to.
+    explicit DatagramSocket(int family = AF_INET);
     // Releases the socket, then leaves the registries.
     ~DatagramSocket() override;
 
@@ -24,12 +25,13 @@ public:
     int flush() override;
 
     // Sends `length` bytes of `data` (-1: a zero-terminated text, terminator not sent)
-    // to `address` (network order), `port` (host order), with a time-out of `seconds`
+    // to `to` with `port` (host order) in place of its own, with a time-out of `seconds`
     // (0: none); `flags` are added to the selection (CONVERSE). The data is copied. The
     // socket is connected to the destination first, unless it is connected there
-    // already; a failing connect is the write's error. 1 when the write is over or has
-    // turned into the read, 0 while the datagram waits for the socket to become writable.
-    int write(const void* data, int length, uint32_t address, uint16_t port, int16_t seconds,
+    // already; a failing connect is the write's error (AfNoSupport for a destination of
+    // the other family). 1 when the write is over or has turned into the read, 0 while
+    // the datagram waits for the socket to become writable.
+    int write(const void* data, int length, const SocketAddress& to, uint16_t port, int16_t seconds,
               uint16_t flags);
     // Waits for one datagram of at most `size` bytes into `buffer`, which must stay
     // valid until readComplete. 1 while waiting, else the result of posting the failure.
@@ -49,6 +51,6 @@ private:
     // A datagram has gone out: replies must come from `peer`. The connection makes the
     // system drop the others, but not those already queued before it was made.
     bool m_hasSent = false;
-    bool m_connected = false;    // connected to m_destination
-    sockaddr_in m_destination{}; // where the socket is connected
+    bool m_connected = false;                  // connected to m_destination
+    SocketAddress m_destination = noAddress(); // where the socket is connected
 };

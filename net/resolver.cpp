@@ -27,7 +27,7 @@ void traceText(const char* text)
 
 } // namespace
 
-Resolver::Resolver() : TimedService(0, 0)
+Resolver::Resolver() : TimedService(0, 0), socketAddress(noAddress())
 {
     trace([&](TraceStream& line) { line << id << " Resolver::Construct"; });
     address = INADDR_NONE;
@@ -75,14 +75,20 @@ void Resolver::resolve(const char* name, int16_t seconds)
         }
         numeric = unwrapped;
     }
-    address = inet_addr(numeric);
+    SocketAddress parsed = noAddress();
+    if (const uint32_t ipv4 = inet_addr(numeric); ipv4 != INADDR_NONE) {
+        parsed = ipv4Address(ipv4);
+    } else {
+        parseIpv6Text(name, parsed); // sets `parsed` for a valid IPv6 address only
+    }
 
-    if (address != INADDR_NONE) {
-        setHostEntry(name, address);
+    if (familyOf(parsed) != AF_UNSPEC) {
+        setHostEntry(name, parsed);
+        takeFirstAddress();
         // A handle of the platform's own space, which no other lookup holds.
         const uint16_t pseudo = sock::takeLookupHandle();
         if (pseudo == 0) {
-            address = INADDR_NONE;
+            forgetAddress();
             resolved(err::NoBufs);
             return;
         }
@@ -94,11 +100,13 @@ void Resolver::resolve(const char* name, int16_t seconds)
             // could never arrive, so the lookup is refused like one the platform cannot
             // start, rather than left to time out.
             giveUpHandle();
-            address = INADDR_NONE;
+            forgetAddress();
             resolved(err::NotInitialised);
             return;
         }
     } else {
+        forgetAddress();
+        m_scope = 0; // the platform's entry has no scope
         const uint16_t task = sock::asyncGetHostByName(notificationWindow(), HostLookupMessage,
                                                        name, hostEntry, HostEntrySize);
         if (task == 0) {
@@ -120,13 +128,11 @@ void Resolver::complete(int16_t error, uint16_t)
     // handle is free for another lookup.
     giveUpHandle();
     // No address after an error, nor after a success whose entry lists none.
-    address = INADDR_NONE;
     if (error == 0) {
         traceHostEntry();
-        const hostent* entry = hostEntryIn(hostEntry);
-        if (entry->h_addr_list[0] != nullptr) {
-            std::memcpy(&address, entry->h_addr_list[0], sizeof address);
-        }
+        takeFirstAddress();
+    } else {
+        forgetAddress();
     }
     active = 0;
     countdown = 0;
@@ -135,10 +141,38 @@ void Resolver::complete(int16_t error, uint16_t)
 
 void Resolver::resolved(int16_t) {}
 
-void Resolver::setHostEntry(const char* name, uint32_t entryAddress)
+void Resolver::forgetAddress()
 {
-    char* addresses[] = {reinterpret_cast<char*>(&entryAddress), nullptr};
-    layoutHostEntry(hostEntry, HostEntrySize, name, nullptr, addresses);
+    address = INADDR_NONE;
+    socketAddress = noAddress();
+}
+
+void Resolver::takeFirstAddress()
+{
+    forgetAddress();
+    const hostent* entry = hostEntryIn(hostEntry);
+    if (entry->h_addr_list[0] != nullptr) {
+        socketAddress = entryAddress(entry->h_addrtype, entry->h_addr_list[0], m_scope);
+        if (familyOf(socketAddress) == AF_INET) {
+            address = socketAddress.v4.sin_addr.s_addr;
+        }
+    }
+}
+
+void Resolver::setHostEntry(const char* name, uint32_t ipv4)
+{
+    setHostEntry(name, ipv4Address(ipv4));
+}
+
+void Resolver::setHostEntry(const char* name, const SocketAddress& one)
+{
+    const bool ipv6 = familyOf(one) == AF_INET6;
+    m_scope = ipv6 ? one.v6.sin6_scope_id : 0;
+    SocketAddress copy = one;
+    char* addresses[] = {ipv6 ? reinterpret_cast<char*>(&copy.v6.sin6_addr)
+                              : reinterpret_cast<char*>(&copy.v4.sin_addr),
+                         nullptr};
+    layoutHostEntry(hostEntry, HostEntrySize, name, nullptr, addresses, ipv6 ? AF_INET6 : AF_INET);
 }
 
 void Resolver::traceHostEntry() const
@@ -152,8 +186,8 @@ void Resolver::traceHostEntry() const
         traceText(*alias);
     }
     for (char* const* item = entry->h_addr_list; *item != nullptr; ++item) {
-        in_addr dotted{};
-        std::memcpy(&dotted.s_addr, *item, sizeof dotted.s_addr);
-        traceText(inet_ntoa(dotted));
+        char text[MaxAddressText + 1];
+        *writeAddressText(text, entryAddress(entry->h_addrtype, *item)) = '\0';
+        traceText(text);
     }
 }

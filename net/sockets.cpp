@@ -100,13 +100,10 @@ int SendBuffer::reserve(int size)
     return 1;
 }
 
-SocketBase::SocketBase(int datagram)
-    : TimedService(sock::openSocket(datagram != 0 ? SOCK_DGRAM : SOCK_STREAM), 0),
-      type(datagram != 0 ? 2 : 1), peer{}
+SocketBase::SocketBase(int datagram, int family)
+    : TimedService(sock::openSocket(datagram != 0 ? SOCK_DGRAM : SOCK_STREAM, family), 0),
+      type(datagram != 0 ? 2 : 1), peer(ipv4Address(INADDR_NONE, 0))
 {
-    peer.sin_family = AF_INET;
-    peer.sin_port = htons(0);
-    peer.sin_addr.s_addr = INADDR_NONE;
     trace([&](TraceStream& line) { line << id << " SocketBase::Construct"; });
     socketRegistry.insert(static_cast<TimedService*>(this), -1);
 }

@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "core/collect.h"
 #include "core/services.h"
+#include "net/platform/socketaddress.h"
 #include "net/platform/socketevents.h"
 
 class QObject;
@@ -55,9 +56,10 @@ struct SendBuffer {
 // operation.
 class SocketBase : public TimedService {
 public:
-    // Opens a datagram socket when `datagram` is non-zero, else a stream socket. A
-    // failure is not reported here: the handle is all ones and the first select fails.
-    explicit SocketBase(int datagram);
+    // Opens a datagram socket when `datagram` is non-zero, else a stream socket, of
+    // `family` (AF_INET or AF_INET6). A failure is not reported here: the handle is all
+    // ones and the first select fails.
+    explicit SocketBase(int datagram, int family = AF_INET);
     ~SocketBase() override;
 
     // Stops the notifications and closes the socket; reports no completion.
@@ -87,7 +89,7 @@ public:
     uint16_t selected = 0;      // the events last selected, CONVERSE included; 0: none
     void* readBuffer = nullptr; // the caller's receive buffer, never owned
     int16_t type;               // 1 stream, 2 datagram
-    sockaddr_in peer;           // destination of writes, sender of the last read
+    SocketAddress peer;         // destination of writes, sender of the last read
     SendBuffer output;          // the write in progress
     int16_t written = 0;        // the count the last finished write reports
 

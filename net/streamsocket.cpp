@@ -4,7 +4,7 @@
 #include "core/sinks.h"
 #include "net/platform/sockapi.h"
 
-StreamSocket::StreamSocket() : SocketBase(0)
+StreamSocket::StreamSocket(int family) : SocketBase(0, family)
 {
     trace([&](TraceStream& line) { line << id << " StreamSocket::Construct"; });
 }
@@ -44,11 +44,11 @@ void StreamSocket::complete(int16_t error, uint16_t event)
 
 void StreamSocket::connectComplete(int16_t) {}
 
-int StreamSocket::connect(uint32_t address, uint16_t port, int16_t seconds)
+int StreamSocket::connect(const SocketAddress& to, uint16_t port, int16_t seconds)
 {
     traceCall(" StreamSocket::connect(", seconds);
-    peer.sin_port = htons(port);
-    peer.sin_addr.s_addr = address;
+    peer = to;
+    setPort(peer, port);
     m_connected = false;
     m_left = seconds > 0 ? seconds : 0;
     if (select(ev::Connect | ev::Close, m_left) != 0 && sock::connectTo(handle, peer) == 0) {

@@ -16,7 +16,8 @@
 // NotConn. A hook may destroy the socket.
 class StreamSocket : public SocketBase {
 public:
-    StreamSocket();
+    // A socket of `family` (AF_INET or AF_INET6): that of the peer it connects to.
+    explicit StreamSocket(int family = AF_INET);
     // Releases the socket, then leaves the registries.
     ~StreamSocket() override;
 
@@ -26,10 +27,10 @@ public:
     // The owner's hook for a finished connect: 0 once connected (does nothing here).
     virtual void connectComplete(int16_t error);
 
-    // Connects to `address` (network order), `port` (host order), with a time-out of
+    // Connects to `to` with `port` (host order) in place of its own, with a time-out of
     // `seconds` (0 or less: none) for the whole conversation. 1 while connecting, else the
-    // result of posting the failure.
-    int connect(uint32_t address, uint16_t port, int16_t seconds);
+    // result of posting the failure (AfNoSupport for a peer of the other family).
+    int connect(const SocketAddress& to, uint16_t port, int16_t seconds);
     // Sends `length` bytes of `data` (copied; 1 to 32767) on the connection; writeComplete
     // reports the bytes sent once all have gone, or the error with the bytes that went out
     // before it. 1 while sending, else the result of posting the failure.

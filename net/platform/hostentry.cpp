@@ -4,11 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include <sys/socket.h>
+#include "core/addresstext.h"
 
 namespace {
-
-constexpr std::size_t AddressBytes = 4;
 
 std::size_t countOf(char* const* list)
 {
@@ -20,30 +18,31 @@ std::size_t countOf(char* const* list)
 }
 
 // The fixed part, both lists with their terminators and the address bytes.
-std::size_t frameBytes(std::size_t aliases, std::size_t addresses)
+std::size_t frameBytes(std::size_t aliases, std::size_t addresses, std::size_t addressBytes)
 {
     return sizeof(hostent) + (aliases + 1 + addresses + 1) * sizeof(char*) +
-           addresses * AddressBytes;
+           addresses * addressBytes;
 }
 
 } // namespace
 
 int layoutHostEntry(char* buffer, std::size_t size, const char* name, char* const* aliases,
-                    char* const* addresses)
+                    char* const* addresses, int family)
 {
     if (name == nullptr) {
         name = "";
     }
+    const std::size_t addressBytes = family == AF_INET6 ? Ipv6Size : Ipv4Size;
     // The addresses matter most, then the official name (cut if need be), then whole
     // aliases in their order; each needs room for at least the name's terminator.
     std::size_t addressCount = countOf(addresses);
-    while (frameBytes(0, addressCount) >= size) {
+    while (frameBytes(0, addressCount, addressBytes) >= size) {
         if (addressCount == 0) {
             return -1;
         }
         --addressCount;
     }
-    std::size_t used = frameBytes(0, addressCount);
+    std::size_t used = frameBytes(0, addressCount, addressBytes);
     const std::size_t nameLength = std::min(std::strlen(name), size - used - 1);
     used += nameLength + 1;
     const std::size_t aliasTotal = countOf(aliases);
@@ -62,9 +61,9 @@ int layoutHostEntry(char* buffer, std::size_t size, const char* name, char* cons
     char** addressList = aliasList + aliasCount + 1;
     char* bytes = reinterpret_cast<char*>(addressList + addressCount + 1);
     for (std::size_t i = 0; i < addressCount; ++i) {
-        std::memcpy(bytes, addresses[i], AddressBytes);
+        std::memcpy(bytes, addresses[i], addressBytes);
         addressList[i] = bytes;
-        bytes += AddressBytes;
+        bytes += addressBytes;
     }
     addressList[addressCount] = nullptr;
     char* text = bytes;
@@ -80,8 +79,8 @@ int layoutHostEntry(char* buffer, std::size_t size, const char* name, char* cons
     }
     aliasList[aliasCount] = nullptr;
     entry->h_aliases = aliasList;
-    entry->h_addrtype = AF_INET;
-    entry->h_length = int(AddressBytes);
+    entry->h_addrtype = family == AF_INET6 ? AF_INET6 : AF_INET;
+    entry->h_length = int(addressBytes);
     entry->h_addr_list = addressList;
     return int(text - buffer);
 }
@@ -106,4 +105,20 @@ void copyHostEntry(char* to, const char* from, std::size_t size)
 const hostent* hostEntryIn(const char* buffer)
 {
     return reinterpret_cast<const hostent*>(buffer);
+}
+
+SocketAddress entryAddress(int family, const char* bytes, uint32_t scope)
+{
+    in6_addr ipv6{};
+    uint32_t ipv4 = 0;
+    if (family != AF_INET6) {
+        std::memcpy(&ipv4, bytes, Ipv4Size);
+        return ipv4Address(ipv4);
+    }
+    std::memcpy(&ipv6, bytes, Ipv6Size);
+    if (IN6_IS_ADDR_V4MAPPED(&ipv6)) {
+        std::memcpy(&ipv4, bytes + (Ipv6Size - Ipv4Size), Ipv4Size);
+        return ipv4Address(ipv4);
+    }
+    return ipv6Address(reinterpret_cast<const uint8_t*>(bytes), 0, scope);
 }

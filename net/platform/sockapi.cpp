@@ -28,6 +28,7 @@ struct HandleState {
     bool open = false;        // opened by this layer and not closed
     bool nonBlocking = false; // a new socket is in blocking mode
     bool stream = false;      // a stream (SOCK_STREAM) socket
+    int family = AF_UNSPEC;   // AF_INET or AF_INET6
 };
 std::array<HandleState, INT16_MAX + 1> handles;
 
@@ -144,6 +145,18 @@ template <typename Call> ssize_t moveData(int16_t handle, short direction, Call 
     }
 }
 
+// Refuses a destination that a socket cannot take: none at all (which connect() would
+// take as the end of a datagram socket's association), or one of the other family (which
+// an IPv6 socket would reach through a mapped address, its replies then not matching
+// it). 0 when `to` may go to the system.
+int16_t destinationRefusal(int16_t handle, const SocketAddress& to)
+{
+    if (familyOf(to) == AF_UNSPEC) {
+        return err::DestAddrReq;
+    }
+    return familyOf(to) == handles[std::size_t(handle)].family ? 0 : int16_t(err::AfNoSupport);
+}
+
 uint16_t descriptorLimit()
 {
     rlimit limit{};
@@ -216,13 +229,13 @@ bool started()
     return running;
 }
 
-int16_t openSocket(int type)
+int16_t openSocket(int type, int family)
 {
     if (!running) {
         fail(err::NotInitialised);
         return InvalidSocket;
     }
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = ::socket(family, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         failFromErrno();
         return InvalidSocket;
@@ -233,7 +246,8 @@ int16_t openSocket(int type)
         fail(err::MFile);
         return InvalidSocket;
     }
-    handles[std::size_t(fd)] = HandleState{.open = true, .stream = type == SOCK_STREAM};
+    handles[std::size_t(fd)] =
+        HandleState{.open = true, .stream = type == SOCK_STREAM, .family = family};
     return int16_t(fd);
 }
 
@@ -266,14 +280,16 @@ bool isOpen(int16_t handle)
     return true;
 }
 
-int connectTo(int16_t handle, const sockaddr_in& to)
+int connectTo(int16_t handle, const SocketAddress& to)
 {
     if (!isOpen(handle)) {
         return SocketError;
     }
+    if (const int16_t refusal = destinationRefusal(handle, to); refusal != 0) {
+        return fail(refusal);
+    }
     // The descriptor is non-blocking: a signal cannot interrupt this call.
-    if (::connect(handle, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 &&
-        errno != EINPROGRESS) {
+    if (::connect(handle, &to.any, addressLength(to)) != 0 && errno != EINPROGRESS) {
         return failFromErrno();
     }
     if (handles[std::size_t(handle)].stream) {
@@ -282,7 +298,7 @@ int connectTo(int16_t handle, const sockaddr_in& to)
     return 0;
 }
 
-int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
+int sendTo(int16_t handle, const void* data, int length, const SocketAddress& to)
 {
     if (!isOpen(handle)) {
         return SocketError;
@@ -290,10 +306,12 @@ int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to)
     if (length < 0) {
         return fail(err::Inval);
     }
+    if (const int16_t refusal = destinationRefusal(handle, to); refusal != 0) {
+        return fail(refusal);
+    }
     const SendToFunction send = seams.sendTo != nullptr ? seams.sendTo : ::sendto;
     const ssize_t sent = moveData(handle, POLLOUT, [&] {
-        return send(handle, data, std::size_t(length), MSG_NOSIGNAL,
-                    reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        return send(handle, data, std::size_t(length), MSG_NOSIGNAL, &to.any, addressLength(to));
     });
     return sent < 0 ? sendFailed(handle) : int(sent);
 }
@@ -312,7 +330,7 @@ int send(int16_t handle, const void* data, int length)
     return sent < 0 ? sendFailed(handle) : int(sent);
 }
 
-int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from)
+int recvFrom(int16_t handle, void* buffer, int size, SocketAddress& from)
 {
     if (!isOpen(handle)) {
         return SocketError;

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include "net/platform/socketaddress.h"
+
 // Dromble's sockets interface on POSIX sockets: the calls the socket layer makes, with
 // one last-error value in the error numbers of core/errcodes.h. A socket is a 16-bit
 // handle; the layer only acts on descriptors that it opened itself and has not closed.
@@ -36,9 +38,10 @@ int cleanup();
 // True between startup() and cleanup().
 bool started();
 
-// socket(AF_INET, type, 0): a handle, or InvalidSocket. A descriptor that does not
-// fit a signed 16-bit handle is closed again and the call fails with MFile.
-int16_t openSocket(int type);
+// socket(family, type, 0), `family` AF_INET or AF_INET6: a handle, or InvalidSocket
+// (AfNoSupport where the system has no IPv6). A descriptor that does not fit a signed
+// 16-bit handle is closed again and the call fails with MFile.
+int16_t openSocket(int type, int family = AF_INET);
 // True for an open handle of a stream (SOCK_STREAM) socket.
 bool isStream(int16_t handle);
 // closesocket(): 0, or SocketError. Drops the socket's selection first.
@@ -50,17 +53,19 @@ bool isOpen(int16_t handle);
 // connect(): 0, or SocketError. Never waits, whatever the blocking mode: a datagram
 // socket is connected at once, and so is its destination the only sender it receives
 // from; for a stream socket, a connection still being made (EINPROGRESS) is no failure,
-// and the CONNECT event reports how the attempt ends.
-int connectTo(int16_t handle, const sockaddr_in& to);
+// and the CONNECT event reports how the attempt ends. `to` must be of the socket's
+// family (otherwise AfNoSupport); no address at all fails with DestAddrReq.
+int connectTo(int16_t handle, const SocketAddress& to);
 // sendto(): the bytes sent, or SocketError. WouldBlock lets WRITE be reported again.
-int sendTo(int16_t handle, const void* data, int length, const sockaddr_in& to);
+// `to` as for connectTo.
+int sendTo(int16_t handle, const void* data, int length, const SocketAddress& to);
 // send() on a connection, without SIGPIPE: the bytes sent (maybe fewer than `length`),
 // or SocketError. WouldBlock lets WRITE be reported again; any other failure ends the
 // connection, which CLOSE then reports with that error.
 int send(int16_t handle, const void* data, int length);
-// recvfrom(): the datagram's length and its sender, or SocketError. A datagram longer
-// than `size` is consumed and fails with MsgSize.
-int recvFrom(int16_t handle, void* buffer, int size, sockaddr_in& from);
+// recvfrom(): the datagram's length and its sender (of the socket's family), or
+// SocketError. A datagram longer than `size` is consumed and fails with MsgSize.
+int recvFrom(int16_t handle, void* buffer, int size, SocketAddress& from);
 // recv(): the bytes taken (a longer datagram is cut; 0 at the end of a stream), or
 // SocketError. On a stream socket, a failure other than WouldBlock ends the connection,
 // which CLOSE then reports with that error.

@@ -56,7 +56,7 @@ public:
     int writeTo(const Responder& to, const char* text, int16_t seconds, uint16_t flags = 0)
     {
         insideCall = true;
-        const int result = write(text, -1, to.address(), to.port(), seconds, flags);
+        const int result = write(text, -1, to.bound(), to.port(), seconds, flags);
         insideCall = false;
         return result;
     }
@@ -109,8 +109,7 @@ TEST_F(DatagramSocketTest, WholeExchangeTracesInOrder)
     EXPECT_EQ(std::string(buffer, 5), "world");
     ASSERT_EQ(server.received.size(), 1u);
     EXPECT_EQ(server.received[0].data, text("hello")) << "the terminator is not sent";
-    EXPECT_EQ(socket->peer.sin_addr.s_addr, server.address());
-    EXPECT_EQ(ntohs(socket->peer.sin_port), server.port());
+    EXPECT_TRUE(sameEndpoint(socket->peer, server.bound()));
     socket.reset();
 
     const std::string n = std::to_string(id);
@@ -233,20 +232,20 @@ TEST_F(DatagramSocketTest, FailedWritesCompleteOnceThroughTheQueue)
                      return -1;
                  }});
              const int result =
-                 s.write(big.data(), int(big.size()), server.address(), server.port(), 10, 0);
+                 s.write(big.data(), int(big.size()), server.bound(), server.port(), 10, 0);
              sock::installSockApiSeams({sendThatFailsFirst});
              return result;
          },
          {err::MsgSize, -1}},
         {"no data",
          [&](RecordingSocket& s) {
-             return s.write(nullptr, 4, server.address(), server.port(), 10, 0);
+             return s.write(nullptr, 4, server.bound(), server.port(), 10, 0);
          },
          {err::Fault, 0}},
         // The connect to a broadcast address is refused: no send is made (it would report -1).
         {"the connect fails",
          [&](RecordingSocket& s) {
-             return s.write("hello", 5, inet_addr("127.255.255.255"), server.port(), 10, 0);
+             return s.write("hello", 5, addressOf("127.255.255.255"), server.port(), 10, 0);
          },
          {err::Acces, 0}},
     };
@@ -394,8 +393,7 @@ TEST_F(ReplyTest, ReplyFromAnotherSenderIsDiscardedAndTheReadGoesOn)
         ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
         EXPECT_EQ(socket.reads, (Outcomes{{0, 4}}));
         EXPECT_EQ(std::string(buffer, 4), "real");
-        EXPECT_EQ(socket.peer.sin_addr.s_addr, server.address());
-        EXPECT_EQ(ntohs(socket.peer.sin_port), server.port());
+        EXPECT_TRUE(sameEndpoint(socket.peer, server.bound()));
     }
 }
 
@@ -415,7 +413,7 @@ TEST_F(ReplyTest, NothingListeningEndsTheReadAtOnceWithConnRefused)
         socket.readBuffer = buffer;
         socket.readSize = sizeof buffer;
         socket.onWrite = [&] { socket.read(buffer, sizeof buffer, 10); };
-        ASSERT_EQ(socket.write("question", 8, inet_addr("127.0.0.1"), port, 10, c.flags), 1);
+        ASSERT_EQ(socket.write("question", 8, addressOf("127.0.0.1"), port, 10, c.flags), 1);
         ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); })) << "without a tick";
         EXPECT_EQ(socket.reads, (Outcomes{{err::ConnRefused, 0}}));
         EXPECT_EQ(socket.writes.size(), c.flags == 0 ? 1u : 0u);
@@ -451,14 +449,14 @@ TEST_F(ReplyTest, ReadBeforeAnyWriteTakesAnySenderAsPeer)
 {
     RecordingSocket socket;
     // Bind the socket by sending from it once without going through write().
-    ASSERT_EQ(sock::sendTo(socket.handle, "x", 1, loopback(server.address(), server.port())), 1);
+    ASSERT_EQ(sock::sendTo(socket.handle, "x", 1, server.bound()), 1);
     ASSERT_TRUE(pumpUntil([&] { return server.received.size() == 1; }));
     Responder stranger;
     stranger.send(server.received[0].from, text("hi"));
     EXPECT_EQ(socket.readInto(buffer, sizeof buffer, 10), 1);
     ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); }));
     EXPECT_EQ(socket.reads, (Outcomes{{0, 2}}));
-    EXPECT_EQ(ntohs(socket.peer.sin_port), stranger.port());
+    EXPECT_EQ(portOf(socket.peer), stranger.port());
 }
 
 TEST_F(ReplyTest, FlushForgetsTheReadAndDrainsEveryDatagram)
@@ -468,7 +466,7 @@ TEST_F(ReplyTest, FlushForgetsTheReadAndDrainsEveryDatagram)
     ASSERT_TRUE(pumpUntil([&] { return server.received.size() == 1 && socket.selected == 33; }));
     socket.deselect();
     socket.readSize = 77;
-    const sockaddr_in client = server.received[0].from;
+    const SocketAddress client = server.received[0].from;
     for (const Bytes& d : {Bytes(10, 'a'), Bytes(200, 'b'), Bytes(3, 'c')}) {
         server.send(client, d);
     }
@@ -480,8 +478,7 @@ TEST_F(ReplyTest, FlushForgetsTheReadAndDrainsEveryDatagram)
     EXPECT_EQ(sinks.traces.back(), lineOf(socket, " SocketBase::flush"));
     waiting.revents = 0;
     EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "input left after the flush";
-    EXPECT_TRUE(sendWaitsForRoom(socket.handle, loopback(server.address(), server.port())))
-        << "blocking again";
+    EXPECT_TRUE(sendWaitsForRoom(socket.handle, server.bound())) << "blocking again";
 }
 
 TEST_F(ReplyTest, NotificationsForNoPendingOperationChangeNothing)

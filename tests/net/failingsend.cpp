@@ -18,7 +18,7 @@ ssize_t sendThatFailsFirst(int fd, const void* data, size_t length, int flags, c
     return ::sendto(fd, data, length, flags, to, toLength);
 }
 
-bool sendWaitsForRoom(int16_t handle, const sockaddr_in& to)
+bool sendWaitsForRoom(int16_t handle, const SocketAddress& to)
 {
     sock::installSockApiSeams({sendThatFailsFirst});
     failingSends = 1;

@@ -47,7 +47,7 @@ public:
 
     int connectTo(const StreamResponder& to, int16_t seconds)
     {
-        return inside([&] { return connect(to.address(), to.port(), seconds); });
+        return inside([&] { return connect(to.bound(), to.port(), seconds); });
     }
     int writeText(const std::string& text)
     {
@@ -200,14 +200,14 @@ TEST_F(StreamSocketTest, FailuresCompleteOnceThroughTheQueueWithoutATick)
     const Case cases[] = {
         {"nothing listens",
          [&](RecordingStream& s) {
-             return s.inside([&] { return s.connect(server.address(), closed.port(), 10); });
+             return s.inside([&] { return s.connect(server.bound(), closed.port(), 10); });
          },
          &RecordingStream::connects,
          {err::ConnRefused, 0},
          " StreamSocket::connected ECONNREFUSED"},
         {"no route: connect() fails at once",
          [&](RecordingStream& s) {
-             return s.inside([&] { return s.connect(inet_addr("127.255.255.255"), 53, 10); });
+             return s.inside([&] { return s.connect(addressOf("127.255.255.255"), 53, 10); });
          },
          &RecordingStream::connects,
          {err::NetUnreach, 0},
@@ -442,7 +442,7 @@ TEST_F(StreamSocketTest, HooksMayDestroyTheSocket)
         s.onWrite = [&s, this] { s.readInto(buffer, sizeof buffer); };
         s.*c.hook = [&socket] { socket.reset(); };
         const uint16_t port = c.port != 0 ? c.port : server.port();
-        ASSERT_EQ(s.connect(server.address(), port, 10), 1);
+        ASSERT_EQ(s.connect(server.bound(), port, 10), 1);
         ASSERT_TRUE(pumpUntil([&] { return socket == nullptr; }));
         pumpUntilIdle();
         tick(); // a time-out armed by a destroyed socket would run here

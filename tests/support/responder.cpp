@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,11 +15,11 @@
 
 Responder::Responder(const char* address, uint16_t port)
 {
-    m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    m_bound = loopback(inet_addr(address), port);
+    m_bound = addressOf(address, port);
+    m_fd = ::socket(familyOf(m_bound), SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     socklen_t length = sizeof m_bound;
-    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&m_bound), sizeof m_bound) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_bound), &length) != 0) {
+    if (m_fd < 0 || ::bind(m_fd, &m_bound.any, addressLength(m_bound)) != 0 ||
+        ::getsockname(m_fd, &m_bound.any, &length) != 0) {
         ADD_FAILURE() << "responder on " << address << ": " << std::strerror(errno);
         return;
     }
@@ -35,10 +34,9 @@ Responder::~Responder()
     ::close(m_fd);
 }
 
-void Responder::send(const sockaddr_in& to, const Bytes& data) const
+void Responder::send(const SocketAddress& to, const Bytes& data) const
 {
-    const ssize_t sent = ::sendto(m_fd, data.data(), data.size(), 0,
-                                  reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    const ssize_t sent = ::sendto(m_fd, data.data(), data.size(), 0, &to.any, addressLength(to));
     EXPECT_EQ(sent, ssize_t(data.size())) << std::strerror(errno);
 }
 
@@ -46,10 +44,9 @@ void Responder::serve()
 {
     for (;;) {
         uint8_t buffer[65536]; // the largest UDP payload
-        Datagram datagram{};
+        Datagram datagram{{}, noAddress()};
         socklen_t length = sizeof datagram.from;
-        const ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0,
-                                       reinterpret_cast<sockaddr*>(&datagram.from), &length);
+        const ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0, &datagram.from.any, &length);
         if (got < 0) {
             return;
         }

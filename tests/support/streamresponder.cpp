@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -172,16 +171,15 @@ void StreamResponder::Connection::stopReading()
 
 StreamResponder::StreamResponder(const char* address, uint16_t port)
 {
-    m_bound = loopback(inet_addr(address), port);
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    m_bound = addressOf(address, port);
+    m_fd = ::socket(familyOf(m_bound), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     // The connections this side closed first linger on its port: the next responder may
     // bind the port all the same (not while another one listens on it).
     const int on = 1;
     socklen_t length = sizeof m_bound;
     if (m_fd < 0 || ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&m_bound), sizeof m_bound) != 0 ||
-        ::listen(m_fd, 16) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&m_bound), &length) != 0) {
+        ::bind(m_fd, &m_bound.any, addressLength(m_bound)) != 0 || ::listen(m_fd, 16) != 0 ||
+        ::getsockname(m_fd, &m_bound.any, &length) != 0) {
         return;
     }
     m_listener = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);

@@ -7,13 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include <netinet/in.h>
-
+#include "net/platform/socketaddress.h"
 #include "tests/support/bytes.h"
+#include "tests/support/loopback.h"
 
 class QSocketNotifier;
 
-// A TCP peer listening on a loopback address, scripted by the test: it accepts every
+// A TCP peer listening on a loopback address (IPv4, or IPv6 such as "::1"), scripted by
+// the test: it accepts every
 // connection, records the bytes that arrive on each and, whenever bytes have arrived,
 // hands the connection to `script`, which may answer, close, reset or stay silent. It is
 // served from the event loop (accepting, reading, sending what did not fit at once), so
@@ -78,16 +79,20 @@ public:
         std::unique_ptr<QSocketNotifier> m_writable; // made when a send does not fit
     };
 
-    // Listens on `address` at `port` (0: an ephemeral port). Binding a given port can
-    // fail (another listener has it): listening() tells, and no test failure is added.
+    // Listens on `address` (its family that of the text) at `port` (0: an ephemeral
+    // port). Binding a given port can fail (another listener has it): listening() tells,
+    // and no test failure is added.
     explicit StreamResponder(const char* address = "127.0.0.1", uint16_t port = 0);
     ~StreamResponder();
     StreamResponder(const StreamResponder&) = delete;
     StreamResponder& operator=(const StreamResponder&) = delete;
 
     bool listening() const { return m_listener != nullptr; }
-    uint32_t address() const { return m_bound.sin_addr.s_addr; } // network order
-    uint16_t port() const { return ntohs(m_bound.sin_port); }    // host order
+    // The IPv4 address listened on, network order (all ones for an IPv6 responder).
+    uint32_t address() const { return ipv4Of(m_bound); }
+    uint16_t port() const { return portOf(m_bound); } // host order
+    // The address and port listened on, of either family.
+    const SocketAddress& bound() const { return m_bound; }
 
     // The connections accepted so far, in order.
     std::size_t accepted() const { return m_connections.size(); }
@@ -105,7 +110,7 @@ private:
     void acceptAll();
 
     int m_fd = -1;
-    sockaddr_in m_bound{};
+    SocketAddress m_bound = noAddress();
     std::unique_ptr<QSocketNotifier> m_listener; // null when not listening
     std::vector<std::unique_ptr<Connection>> m_connections;
 };

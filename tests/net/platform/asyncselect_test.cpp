@@ -25,10 +25,10 @@ protected:
         window.route = false;
         handle = sock::openSocket(SOCK_DGRAM);
         ASSERT_NE(handle, sock::InvalidSocket);
-        where = loopback(inet_addr("127.0.0.1"), 0);
+        where = addressOf("127.0.0.1");
         socklen_t length = sizeof where;
-        ASSERT_EQ(::bind(handle, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-        ASSERT_EQ(::getsockname(handle, reinterpret_cast<sockaddr*>(&where), &length), 0);
+        ASSERT_EQ(::bind(handle, &where.any, addressLength(where)), 0);
+        ASSERT_EQ(::getsockname(handle, &where.any, &length), 0);
     }
 
     // Notifications of `event` for the socket received so far.
@@ -44,7 +44,7 @@ protected:
     void postMarker() { postMessage(&window, {Marker, 0, 0}); }
 
     int16_t handle = sock::InvalidSocket;
-    sockaddr_in where{};
+    SocketAddress where = noAddress();
     Responder peer;
 };
 
@@ -72,7 +72,7 @@ TEST_F(AsyncSelectTest, ReadIsPostedAgainOnlyAfterAReceiveWhileDataRemains)
     EXPECT_EQ(count(ev::Read), 1) << "no receive call yet";
 
     char buffer[16];
-    sockaddr_in from{};
+    SocketAddress from = noAddress();
     ASSERT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 3);
     pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 2) << "a datagram remains after the receive";
@@ -94,7 +94,7 @@ TEST_F(AsyncSelectTest, WriteIsPostedOnceAndAgainOnlyAfterWouldBlock)
     pumpUntilIdle();
     EXPECT_EQ(count(ev::Write), 1);
 
-    const sockaddr_in to = loopback(peer.address(), peer.port());
+    const SocketAddress to = peer.bound();
     ASSERT_EQ(sock::sendTo(handle, "a", 1, to), 1);
     pumpUntilIdle();
     EXPECT_EQ(count(ev::Write), 1) << "a send that went out does not report WRITE again";
@@ -117,7 +117,7 @@ TEST_F(AsyncSelectTest, EmptySetStopsNotificationsButQueuedOnesArrive)
 
     // Read the datagram without any selection, then let another arrive: nothing is posted.
     char buffer[16];
-    sockaddr_in from{};
+    SocketAddress from = noAddress();
     ASSERT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 3);
     peer.send(where, text("two"));
     pumpUntilIdle();
@@ -164,7 +164,7 @@ TEST_F(AsyncSelectTest, ClosingASelectedSocketStopsItsNotifications)
     EXPECT_EQ(count(ev::Read), 0);
 
     // Selected in its turn, it is told of a datagram that arrives while it waits.
-    ASSERT_EQ(::bind(next, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(::bind(next, &where.any, addressLength(where)), 0);
     ASSERT_EQ(sock::asyncSelect(next, &window, SocketMessage, ev::Read), 0);
     pumpUntilIdle();
     EXPECT_EQ(count(ev::Read), 0);
@@ -175,7 +175,7 @@ TEST_F(AsyncSelectTest, ClosingASelectedSocketStopsItsNotifications)
 TEST_F(AsyncSelectTest, DatagramSocketsReportNoCloseOrConnectAndTroubleAsRead)
 {
     // Nothing listens at the port: the system's refusal stands on the connected socket.
-    const sockaddr_in gone = loopback(inet_addr("127.0.0.1"), [] {
+    const SocketAddress gone = addressOf("127.0.0.1", [] {
         Responder closed;
         return closed.port();
     }());
@@ -219,7 +219,7 @@ protected:
     {
         ASSERT_TRUE(server.listening());
         ASSERT_EQ(sock::asyncSelect(stream, &window, SocketMessage, events), 0);
-        ASSERT_EQ(sock::connectTo(stream, loopback(server.address(), server.port())), 0);
+        ASSERT_EQ(sock::connectTo(stream, server.bound()), 0);
         ASSERT_TRUE(pumpUntil([&] { return server.accepted() == 1; }));
     }
 
@@ -270,7 +270,7 @@ TEST_F(StreamSelectTest, RefusedConnectIsReportedOnceWithItsError)
 {
     ClosedPort closed;
     ASSERT_EQ(sock::asyncSelect(stream, &window, SocketMessage, All), 0);
-    ASSERT_EQ(sock::connectTo(stream, loopback(inet_addr("127.0.0.1"), closed.port())), 0)
+    ASSERT_EQ(sock::connectTo(stream, addressOf("127.0.0.1", closed.port())), 0)
         << "in progress is no failure";
     pumpUntilIdle();
     EXPECT_EQ(streamCount(ev::Connect, err::ConnRefused), 1);

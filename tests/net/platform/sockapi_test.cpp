@@ -23,13 +23,13 @@ namespace {
 
 using SockApiTest = NetTest;
 
-int16_t boundSocket(sockaddr_in& where)
+int16_t boundSocket(SocketAddress& where)
 {
     const int16_t handle = sock::openSocket(SOCK_DGRAM);
-    where = loopback(inet_addr("127.0.0.1"), 0);
+    where = addressOf("127.0.0.1");
     socklen_t length = sizeof where;
-    EXPECT_EQ(::bind(handle, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-    EXPECT_EQ(::getsockname(handle, reinterpret_cast<sockaddr*>(&where), &length), 0);
+    EXPECT_EQ(::bind(handle, &where.any, addressLength(where)), 0);
+    EXPECT_EQ(::getsockname(handle, &where.any, &length), 0);
     EXPECT_EQ(sock::setNonBlocking(handle, 1), 0);
     return handle;
 }
@@ -85,7 +85,7 @@ TEST_F(SockApiTest, StoppedLayerRefusesEveryCall)
     EXPECT_EQ(sock::lastError(), err::NotInitialised);
     EXPECT_EQ(sock::send(handle, buffer, sizeof buffer), sock::SocketError);
     EXPECT_EQ(sock::lastError(), err::NotInitialised);
-    EXPECT_EQ(sock::connectTo(handle, loopback(inet_addr("127.0.0.1"), 53)), sock::SocketError);
+    EXPECT_EQ(sock::connectTo(handle, addressOf("127.0.0.1", 53)), sock::SocketError);
     EXPECT_EQ(sock::lastError(), err::NotInitialised);
     EXPECT_EQ(sock::cleanup(), sock::SocketError);
     EXPECT_EQ(sock::lastError(), err::NotInitialised);
@@ -134,7 +134,7 @@ TEST_F(SockApiTest, ErrnoValuesMapToTheirErrorNumbers)
 
 TEST_F(SockApiTest, LongerDatagramFailsWithMsgSizeAndIsConsumed)
 {
-    sockaddr_in where{};
+    SocketAddress where = noAddress();
     const int16_t handle = boundSocket(where);
     Responder peer;
     peer.send(where, Bytes(600, 'x'));
@@ -142,7 +142,7 @@ TEST_F(SockApiTest, LongerDatagramFailsWithMsgSizeAndIsConsumed)
     peer.send(where, text("tail"));
 
     char buffer[512];
-    sockaddr_in from{};
+    SocketAddress from = noAddress();
     ASSERT_TRUE(pumpUntil([&] {
         return sock::recvFrom(handle, buffer, sizeof buffer, from) != sock::SocketError ||
                sock::lastError() != err::WouldBlock;
@@ -151,21 +151,20 @@ TEST_F(SockApiTest, LongerDatagramFailsWithMsgSizeAndIsConsumed)
 
     EXPECT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 512) << "exactly the size fits";
     EXPECT_EQ(buffer[511], 'y');
-    EXPECT_EQ(from.sin_addr.s_addr, peer.address());
-    EXPECT_EQ(ntohs(from.sin_port), peer.port());
+    EXPECT_TRUE(sameEndpoint(from, peer.bound()));
     EXPECT_EQ(sock::recvFrom(handle, buffer, sizeof buffer, from), 4);
     EXPECT_EQ(std::string(buffer, 4), "tail");
 }
 
 TEST_F(SockApiTest, NegativeLengthsAreRefusedWithInvalAndMoveNoData)
 {
-    sockaddr_in where{};
+    SocketAddress where = noAddress();
     const int16_t handle = boundSocket(where);
     Responder peer;
     peer.send(where, text("waiting"));
-    const sockaddr_in to = loopback(peer.address(), peer.port());
+    const SocketAddress to = peer.bound();
     char buffer[16] = {};
-    sockaddr_in from{};
+    SocketAddress from = noAddress();
 
     struct Case {
         const char* what;
@@ -190,10 +189,10 @@ TEST_F(SockApiTest, NegativeLengthsAreRefusedWithInvalAndMoveNoData)
 
 TEST_F(SockApiTest, BlockingModeIsRefusedWhileSelected)
 {
-    sockaddr_in where{};
+    SocketAddress where = noAddress();
     const int16_t handle = boundSocket(where);
     Responder peer;
-    const sockaddr_in to = loopback(peer.address(), peer.port());
+    const SocketAddress to = peer.bound();
     ASSERT_EQ(sock::setNonBlocking(handle, 0), 0);
     ASSERT_EQ(sock::asyncSelect(handle, &window, SocketMessage, ev::Read), 0);
     EXPECT_FALSE(sendWaitsForRoom(handle, to)) << "selecting makes the socket non-blocking";
@@ -230,7 +229,7 @@ TEST_F(SockApiTest, AReceiveInBlockingModeWaitsForADatagram)
     const Case cases[] = {
         {"recvFrom",
          [](int16_t handle, char* buffer, int size) {
-             sockaddr_in from{};
+             SocketAddress from = noAddress();
              return sock::recvFrom(handle, buffer, size, from);
          }},
         {"receive", [](int16_t handle, char* buffer,
@@ -238,7 +237,7 @@ TEST_F(SockApiTest, AReceiveInBlockingModeWaitsForADatagram)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sockaddr_in where{};
+        SocketAddress where = noAddress();
         const int16_t handle = boundSocket(where);
         char buffer[16] = {};
         EXPECT_EQ(c.receive(handle, buffer, sizeof buffer), sock::SocketError);
