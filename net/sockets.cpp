@@ -102,7 +102,8 @@ int SendBuffer::reserve(int size)
 
 SocketBase::SocketBase(int datagram, int family)
     : TimedService(sock::openSocket(datagram != 0 ? SOCK_DGRAM : SOCK_STREAM, family), 0),
-      type(datagram != 0 ? 2 : 1), peer(ipv4Address(INADDR_NONE, 0))
+      type(datagram != 0 ? 2 : 1), peer(ipv4Address(INADDR_NONE, 0)),
+      m_familyMissing(handle == sock::InvalidSocket && sock::lastError() == err::AfNoSupport)
 {
     trace([&](TraceStream& line) { line << id << " SocketBase::Construct"; });
     socketRegistry.insert(static_cast<TimedService*>(this), -1);
@@ -150,6 +151,10 @@ int SocketBase::select(uint16_t events, int16_t seconds)
     countdown = 0;
     if (sock::asyncSelect(handle, window, SocketMessage, uint16_t(events & ~ev::Converse)) != 0) {
         selected = 0;
+        if (m_familyMissing) {
+            // Why there is no socket says more than that there is none.
+            sock::setLastError(err::AfNoSupport);
+        }
         const int16_t error = sock::lastError();
         trace([&](TraceStream& line) {
             line << id << " select failed " << error << "=" << errorName(error);

@@ -58,7 +58,8 @@ class SocketBase : public TimedService {
 public:
     // Opens a datagram socket when `datagram` is non-zero, else a stream socket, of
     // `family` (AF_INET or AF_INET6). A failure is not reported here: the handle is all
-    // ones and the first select fails.
+    // ones and the first select fails, with AfNoSupport when the system lacks the family
+    // (no IPv6), otherwise with NotSock.
     explicit SocketBase(int datagram, int family = AF_INET);
     ~SocketBase() override;
 
@@ -103,4 +104,7 @@ protected:
     // for missing data, the send buffer's error (WouldBlock while a write is still in
     // progress, which goes on) or the selection's, after which nothing waits to be sent.
     int16_t startWrite(const void* data, int length, uint16_t events, int16_t seconds);
+
+private:
+    bool m_familyMissing; // no socket: the system lacks its family
 };

@@ -36,6 +36,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
 // Records its hooks, and whether one ever ran inside write() or read().
 class RecordingSocket final : public DatagramSocket {
 public:
+    explicit RecordingSocket(int family = AF_INET) : DatagramSocket(family) {}
     void readComplete(int16_t error, int length) override
     {
         hookInsideCall = hookInsideCall || insideCall;
@@ -93,10 +94,15 @@ protected:
     char buffer[512] = {};
 };
 
-TEST_F(DatagramSocketTest, WholeExchangeTracesInOrder)
+// The exchanges that run alike on both families.
+using DatagramFamilyTest = FamilyTest;
+
+TEST_P(DatagramFamilyTest, WholeExchangeTracesInOrder)
 {
+    Responder server(GetParam());
     server.script = [&](const Responder::Datagram& d) { server.send(d.from, text("world")); };
-    auto socket = std::make_unique<RecordingSocket>();
+    auto socket = std::make_unique<RecordingSocket>(familyOf(server.bound()));
+    char buffer[512] = {};
     const int16_t id = socket->id;
     socket->onWrite = [&] { socket->read(buffer, sizeof buffer, 10); };
 
@@ -135,6 +141,34 @@ TEST_F(DatagramSocketTest, WholeExchangeTracesInOrder)
     };
     EXPECT_EQ(sinks.traces, expected);
 }
+
+TEST_P(DatagramFamilyTest, NothingListeningEndsTheReadAtOnceWithConnRefused)
+{
+    const SocketAddress gone = [this] {
+        Responder closed(GetParam());
+        return closed.bound();
+    }();
+    char buffer[512] = {};
+    struct Case {
+        const char* what;
+        uint16_t flags;
+    };
+    for (const Case& c : {Case{"write, then read", 0}, Case{"conversing write", ev::Converse}}) {
+        SCOPED_TRACE(c.what);
+        RecordingSocket socket(familyOf(gone));
+        socket.readBuffer = buffer;
+        socket.readSize = sizeof buffer;
+        socket.onWrite = [&] { socket.read(buffer, sizeof buffer, 10); };
+        ASSERT_EQ(socket.write("question", 8, gone, portOf(gone), 10, c.flags), 1);
+        ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); })) << "without a tick";
+        EXPECT_EQ(socket.reads, (Outcomes{{err::ConnRefused, 0}}));
+        EXPECT_EQ(socket.writes.size(), c.flags == 0 ? 1u : 0u);
+        EXPECT_EQ(socket.selected, 0);
+        EXPECT_EQ(socket.countdown, 0);
+    }
+}
+
+INSTANTIATE_FAMILY_TEST(DatagramFamilyTest);
 
 TEST_F(DatagramSocketTest, ConverseChainsTheReadWithTheTimeLeft)
 {
@@ -248,6 +282,9 @@ TEST_F(DatagramSocketTest, FailedWritesCompleteOnceThroughTheQueue)
              return s.write("hello", 5, addressOf("127.255.255.255"), server.port(), 10, 0);
          },
          {err::Acces, 0}},
+        {"an IPv6 destination for an IPv4 socket",
+         [&](RecordingSocket& s) { return s.write("hello", 5, addressOf("::1"), 53, 10, 0); },
+         {err::AfNoSupport, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,29 +315,42 @@ TEST_F(DatagramSocketTest, WriteWhileADatagramWaitsDropsBoth)
 
 TEST_F(DatagramSocketTest, FirstSelectFailingStillReachesTheHook)
 {
+    const auto write = [&](RecordingSocket& s) { return s.writeTo(server, "hello", 10); };
+    const auto read = [&](RecordingSocket& s) { return s.readInto(buffer, sizeof buffer, 10); };
     struct Case {
         const char* what;
+        bool stopped; // socket() fails while the layer is stopped
+        int family;   // of the socket
         std::function<int(RecordingSocket&)> start;
         std::vector<Outcome> RecordingSocket::*hook;
+        int16_t error;
+        const char* traced;
     };
     const Case cases[] = {
-        {"write", [&](RecordingSocket& s) { return s.writeTo(server, "hello", 10); },
-         &RecordingSocket::writes},
-        {"read", [&](RecordingSocket& s) { return s.readInto(buffer, sizeof buffer, 10); },
-         &RecordingSocket::reads},
+        {"write", true, AF_INET, write, &RecordingSocket::writes, err::NotSock,
+         " select failed 10038=ENOTSOCK"},
+        {"read", true, AF_INET, read, &RecordingSocket::reads, err::NotSock,
+         " select failed 10038=ENOTSOCK"},
+        // AF_UNSPEC stands for IPv6 on a system that has none: socket() fails alike.
+        {"write, a family the system lacks", false, AF_UNSPEC, write, &RecordingSocket::writes,
+         err::AfNoSupport, " select failed 10047=EAFNOSUPPORT"},
+        {"read, a family the system lacks", false, AF_UNSPEC, read, &RecordingSocket::reads,
+         err::AfNoSupport, " select failed 10047=EAFNOSUPPORT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        sock::cleanup(); // socket() fails while the layer is stopped
-        RecordingSocket socket;
+        if (c.stopped) {
+            sock::cleanup();
+        }
+        RecordingSocket socket(c.family);
         ASSERT_EQ(sock::startup(sock::Version11, startup), 0);
         ASSERT_EQ(socket.handle, sock::InvalidSocket);
         ASSERT_EQ(socket.active, 0);
 
         EXPECT_EQ(c.start(socket), 1);
-        EXPECT_TRUE(sinks.traced(lineOf(socket, " select failed 10038=ENOTSOCK")));
+        EXPECT_TRUE(sinks.traced(lineOf(socket, c.traced)));
         ASSERT_TRUE(pumpUntil([&] { return !(socket.*c.hook).empty(); }));
-        EXPECT_EQ(socket.*c.hook, (Outcomes{{err::NotSock, 0}}));
+        EXPECT_EQ(socket.*c.hook, (Outcomes{{c.error, 0}}));
         EXPECT_EQ(socket.countdown, 0);
         EXPECT_FALSE(socket.hookInsideCall);
     }
@@ -394,31 +444,6 @@ TEST_F(ReplyTest, ReplyFromAnotherSenderIsDiscardedAndTheReadGoesOn)
         EXPECT_EQ(socket.reads, (Outcomes{{0, 4}}));
         EXPECT_EQ(std::string(buffer, 4), "real");
         EXPECT_TRUE(sameEndpoint(socket.peer, server.bound()));
-    }
-}
-
-TEST_F(ReplyTest, NothingListeningEndsTheReadAtOnceWithConnRefused)
-{
-    const uint16_t port = [] {
-        Responder gone;
-        return gone.port();
-    }();
-    struct Case {
-        const char* what;
-        uint16_t flags;
-    };
-    for (const Case& c : {Case{"write, then read", 0}, Case{"conversing write", ev::Converse}}) {
-        SCOPED_TRACE(c.what);
-        RecordingSocket socket;
-        socket.readBuffer = buffer;
-        socket.readSize = sizeof buffer;
-        socket.onWrite = [&] { socket.read(buffer, sizeof buffer, 10); };
-        ASSERT_EQ(socket.write("question", 8, addressOf("127.0.0.1"), port, 10, c.flags), 1);
-        ASSERT_TRUE(pumpUntil([&] { return !socket.reads.empty(); })) << "without a tick";
-        EXPECT_EQ(socket.reads, (Outcomes{{err::ConnRefused, 0}}));
-        EXPECT_EQ(socket.writes.size(), c.flags == 0 ? 1u : 0u);
-        EXPECT_EQ(socket.selected, 0);
-        EXPECT_EQ(socket.countdown, 0);
     }
 }
 

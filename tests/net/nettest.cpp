@@ -1,8 +1,8 @@
 #include "tests/net/nettest.h"
 
 #include <cerrno>
+#include <cstring>
 
-#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,14 +27,22 @@ void NetTest::TearDown()
     installSocketSeams({});
 }
 
-ClosedPort::ClosedPort()
+void FamilyTest::SetUp()
 {
-    sockaddr_in where = loopback(inet_addr("127.0.0.1"), 0);
+    if (std::strchr(GetParam(), ':') != nullptr && !hasIpv6Loopback()) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback address (::1)";
+    }
+    NetTest::SetUp();
+}
+
+ClosedPort::ClosedPort(const char* address)
+{
+    SocketAddress where = addressOf(address);
     socklen_t length = sizeof where;
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-    EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&where), &length), 0);
-    m_port = ntohs(where.sin_port);
+    m_fd = ::socket(familyOf(where), SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::bind(m_fd, &where.any, addressLength(where)), 0);
+    EXPECT_EQ(::getsockname(m_fd, &where.any, &length), 0);
+    m_port = portOf(where);
 }
 
 ClosedPort::~ClosedPort()

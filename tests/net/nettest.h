@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,25 @@ protected:
     sock::StartupData startup;
 };
 
-// A TCP port on 127.0.0.1 where nothing listens, for as long as this exists: a socket
-// holds it bound without listening, so a connection to it is refused.
+// A test that runs on the loopback address of each family, "127.0.0.1" and "::1" (its
+// parameter); on a machine without an IPv6 loopback address, that of "::1" is skipped.
+class FamilyTest : public NetTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override;
+};
+// The parameters of a FamilyTest, named Ipv4 and Ipv6.
+#define INSTANTIATE_FAMILY_TEST(fixture)                                                           \
+    INSTANTIATE_TEST_SUITE_P(Loopback, fixture, ::testing::Values("127.0.0.1", "::1"),             \
+                             [](const ::testing::TestParamInfo<const char*>& info) {               \
+                                 return std::string(info.index == 0 ? "Ipv4" : "Ipv6");            \
+                             })
+
+// A TCP port on a loopback address (127.0.0.1 unless told) where nothing listens, for as
+// long as this exists: a socket holds it bound without listening, so a connection to it
+// is refused.
 class ClosedPort {
 public:
-    ClosedPort();
+    explicit ClosedPort(const char* address = "127.0.0.1");
     ~ClosedPort();
     ClosedPort(const ClosedPort&) = delete;
     ClosedPort& operator=(const ClosedPort&) = delete;

@@ -35,6 +35,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o)
 // Records its hooks, and whether one ever ran inside a call that started an operation.
 class RecordingStream final : public StreamSocket {
 public:
+    explicit RecordingStream(int family = AF_INET) : StreamSocket(family) {}
     void connectComplete(int16_t error) override { record(connects, {error, 0}, onConnect); }
     void writeComplete(int16_t error, int length) override
     {
@@ -126,19 +127,57 @@ protected:
         return std::to_string(socket.id) + text;
     }
 
+    // An operation that fails on a socket of `family`, through the queue without a tick.
+    struct Failure {
+        const char* what;
+        int family;
+        std::function<int(RecordingStream&)> start;
+        Outcomes RecordingStream::*hook;
+        Outcome expected;
+        const char* traced; // a line the failure leaves, after the id
+    };
+    // Starts each failure on a fresh socket: it reaches its one hook once, later.
+    void expectEachFailsOnce(const std::vector<Failure>& failures)
+    {
+        for (const Failure& c : failures) {
+            SCOPED_TRACE(c.what);
+            sinks.traces.clear();
+            RecordingStream socket(c.family);
+            EXPECT_EQ(c.start(socket), 1);
+            ASSERT_TRUE(pumpUntil([&] { return !(socket.*c.hook).empty(); }));
+            EXPECT_EQ(socket.*c.hook, Outcomes{c.expected});
+            EXPECT_EQ(socket.connects.size() + socket.writes.size() + socket.reads.size(), 1u);
+            EXPECT_FALSE(socket.hookInsideCall);
+            EXPECT_TRUE(sinks.traced(lineOf(socket, c.traced)));
+            EXPECT_EQ(socket.selected, 0);
+            EXPECT_EQ(socket.countdown, 0);
+            pumpUntilIdle();
+            EXPECT_EQ(socket.connects.size() + socket.writes.size() + socket.reads.size(), 1u)
+                << "one hook, once";
+        }
+    }
+
     StreamResponder server;
     char buffer[512] = {};
     int taken = 0;
 };
 
-TEST_F(StreamSocketTest, RoundTripTracesInOrder)
+// The conversations that run alike on both families.
+class StreamFamilyTest : public FamilyTest {
+protected:
+    char buffer[512] = {};
+};
+
+TEST_P(StreamFamilyTest, RoundTripTracesInOrder)
 {
+    StreamResponder server(GetParam());
+    ASSERT_TRUE(server.listening());
     server.script = [](StreamResponder::Connection& c) {
         if (c.received() == text("hello")) {
             c.send(text("world"));
         }
     };
-    auto socket = std::make_unique<RecordingStream>();
+    auto socket = std::make_unique<RecordingStream>(familyOf(server.bound()));
     const int16_t id = socket->id;
     socket->onConnect = [&] { socket->writeText("hello"); };
     socket->onWrite = [&] { socket->readInto(buffer, sizeof buffer); };
@@ -187,18 +226,14 @@ TEST_F(StreamSocketTest, RoundTripTracesInOrder)
     EXPECT_EQ(sinks.traces, expected);
 }
 
+INSTANTIATE_FAMILY_TEST(StreamFamilyTest);
+
 TEST_F(StreamSocketTest, FailuresCompleteOnceThroughTheQueueWithoutATick)
 {
     ClosedPort closed;
-    struct Case {
-        const char* what;
-        std::function<int(RecordingStream&)> start;
-        Outcomes RecordingStream::*hook;
-        Outcome expected;
-        const char* traced; // a line the failure leaves, after the id
-    };
-    const Case cases[] = {
+    expectEachFailsOnce({
         {"nothing listens",
+         AF_INET,
          [&](RecordingStream& s) {
              return s.inside([&] { return s.connect(server.bound(), closed.port(), 10); });
          },
@@ -206,13 +241,23 @@ TEST_F(StreamSocketTest, FailuresCompleteOnceThroughTheQueueWithoutATick)
          {err::ConnRefused, 0},
          " StreamSocket::connected ECONNREFUSED"},
         {"no route: connect() fails at once",
+         AF_INET,
          [&](RecordingStream& s) {
              return s.inside([&] { return s.connect(addressOf("127.255.255.255"), 53, 10); });
          },
          &RecordingStream::connects,
          {err::NetUnreach, 0},
          " StreamSocket::connected ENETUNREACH"},
+        {"an IPv6 peer for an IPv4 socket",
+         AF_INET,
+         [&](RecordingStream& s) {
+             return s.inside([&] { return s.connect(addressOf("::1"), 53, 10); });
+         },
+         &RecordingStream::connects,
+         {err::AfNoSupport, 0},
+         " StreamSocket::connected EAFNOSUPPORT"},
         {"the select fails",
+         AF_INET,
          [&](RecordingStream& s) {
              sock::closeSocket(s.handle); // the socket's handle is no socket any more
              s.handle = sock::InvalidSocket;
@@ -221,33 +266,61 @@ TEST_F(StreamSocketTest, FailuresCompleteOnceThroughTheQueueWithoutATick)
          &RecordingStream::connects,
          {err::NotSock, 0},
          " select failed 10038=ENOTSOCK"},
+        // AF_UNSPEC stands for IPv6 on a system that has none: socket() fails alike.
+        {"a family the system lacks",
+         AF_UNSPEC,
+         [&](RecordingStream& s) { return s.connectTo(server, 10); },
+         &RecordingStream::connects,
+         {err::AfNoSupport, 0},
+         " select failed 10047=EAFNOSUPPORT"},
         {"write before connecting",
+         AF_INET,
          [](RecordingStream& s) { return s.writeText("hello"); },
          &RecordingStream::writes,
          {err::NotConn, 0},
          " StreamSocket::write(0)"},
         {"read before connecting",
+         AF_INET,
          [&](RecordingStream& s) { return s.readInto(buffer, 8); },
          &RecordingStream::reads,
          {err::NotConn, 0},
          " StreamSocket::read(0)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        sinks.traces.clear();
-        RecordingStream socket;
-        EXPECT_EQ(c.start(socket), 1);
-        ASSERT_TRUE(pumpUntil([&] { return !(socket.*c.hook).empty(); }));
-        EXPECT_EQ(socket.*c.hook, Outcomes{c.expected});
-        EXPECT_EQ(socket.connects.size() + socket.writes.size() + socket.reads.size(), 1u);
-        EXPECT_FALSE(socket.hookInsideCall);
-        EXPECT_TRUE(sinks.traced(lineOf(socket, c.traced)));
-        EXPECT_EQ(socket.selected, 0);
-        EXPECT_EQ(socket.countdown, 0);
-        pumpUntilIdle();
-        EXPECT_EQ(socket.connects.size() + socket.writes.size() + socket.reads.size(), 1u)
-            << "one hook, once";
+    });
+}
+
+TEST_F(StreamSocketTest, Ipv6FailuresCompleteOnceThroughTheQueueToo)
+{
+    if (!hasIpv6Loopback()) {
+        GTEST_SKIP() << "this machine has no IPv6 loopback address (::1)";
     }
+    ClosedPort closed("::1");
+    expectEachFailsOnce({
+        {"nothing listens on ::1",
+         AF_INET6,
+         [&](RecordingStream& s) {
+             return s.inside([&] { return s.connect(addressOf("::1"), closed.port(), 10); });
+         },
+         &RecordingStream::connects,
+         {err::ConnRefused, 0},
+         " StreamSocket::connected ECONNREFUSED"},
+        // Which interface a link-local address is on only its zone can say.
+        {"a link-local peer without its zone",
+         AF_INET6,
+         [&](RecordingStream& s) {
+             return s.inside([&] { return s.connect(addressOf("fe80::1"), 53, 10); });
+         },
+         &RecordingStream::connects,
+         {err::Inval, 0},
+         " StreamSocket::connected EINVAL"},
+        {"an IPv4 peer for an IPv6 socket",
+         AF_INET6,
+         [&](RecordingStream& s) {
+             return s.inside([&] { return s.connect(server.bound(), server.port(), 10); });
+         },
+         &RecordingStream::connects,
+         {err::AfNoSupport, 0},
+         " StreamSocket::connected EAFNOSUPPORT"},
+    });
 }
 
 TEST_F(StreamSocketTest, ReadsInvalidOnceConnected)
