@@ -11,6 +11,7 @@
 #include "dns/queryid.h"
 #include "dns/reply.h"
 #include "dns/streamquery.h"
+#include "net/platform/socketaddress.h"
 #include "net/platform/socketevents.h"
 #include "net/resolver.h"
 
@@ -62,6 +63,14 @@ uint16_t freshIdentifier()
     return identifier;
 }
 
+// The address family of the server a question goes to now: its socket must be of it.
+int serverFamily()
+{
+    const int family =
+        resolvedServer != nullptr ? familyOf(resolvedServer->socketAddress) : AF_UNSPEC;
+    return family == AF_INET6 ? AF_INET6 : AF_INET;
+}
+
 } // namespace
 
 void installEngineSeams(const EngineSeams& seams)
@@ -104,7 +113,8 @@ void NameQuery::startQuery(QueryRequest* request)
     new (std::nothrow) NameQuery(request);
 }
 
-NameQuery::NameQuery(QueryRequest* served) : request(served), datagram{}
+NameQuery::NameQuery(QueryRequest* served)
+    : DatagramSocket(serverFamily()), request(served), datagram{}
 {
     identifier = freshIdentifier();
     activeQueries.insert(this, -1);
@@ -117,7 +127,7 @@ NameQuery::NameQuery(QueryRequest* served) : request(served), datagram{}
     // The server is read now, when the question actually goes out: a request that
     // waited for a slot goes to the server resolved at this moment.
     const Resolver* server = resolvedServer;
-    if (server == nullptr || server->address == INADDR_NONE) {
+    if (server == nullptr || familyOf(server->socketAddress) == AF_UNSPEC) {
         // No server to ask (none resolved yet, or the one current when the request
         // was made has been discarded). The failure takes the path of a failed write:
         // writeComplete finishes the query later, from the message queue, never inside
@@ -126,7 +136,7 @@ NameQuery::NameQuery(QueryRequest* served) : request(served), datagram{}
         return;
     }
     // The outcome always arrives through writeComplete.
-    write(datagram, questionLength, server->address, questionPort(),
+    write(datagram, questionLength, server->socketAddress, questionPort(),
           timeoutSeconds(settings.ClientTimeout), 0);
 }
 
@@ -170,14 +180,14 @@ void NameQuery::askOverStream()
     identifier = freshIdentifier();
     questionLength =
         buildQuestion(datagram, DatagramSize, identifier, request->name, request->typeCode);
-    m_stream = new (std::nothrow) StreamQuery(*this);
+    m_stream = new (std::nothrow) StreamQuery(*this, familyOf(peer));
     if (m_stream == nullptr) {
         finish(err::NoBufs);
         return;
     }
     // The truncated reply came from the server the question went to (the socket is
     // connected to it), whichever server is current now.
-    m_stream->start(peer.sin_addr.s_addr, ntohs(peer.sin_port), datagram, questionLength,
+    m_stream->start(peer, portOf(peer), datagram, questionLength,
                     timeoutSeconds(settings.ClientTimeout));
 }
 

@@ -15,10 +15,10 @@ uint16_t prefixOf(const uint8_t* bytes)
 
 } // namespace
 
-StreamQuery::StreamQuery(NameQuery& query) : m_query(query) {}
+StreamQuery::StreamQuery(NameQuery& query, int family) : StreamSocket(family), m_query(query) {}
 
-void StreamQuery::start(uint32_t address, uint16_t port, const uint8_t* question, uint16_t length,
-                        int16_t seconds)
+void StreamQuery::start(const SocketAddress& address, uint16_t port, const uint8_t* question,
+                        uint16_t length, int16_t seconds)
 {
     m_frame[0] = uint8_t(length >> 8);
     m_frame[1] = uint8_t(length);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dns/codec.h"
+#include "net/platform/socketaddress.h"
 #include "net/streamsocket.h"
 
 class NameQuery;
@@ -14,12 +15,13 @@ class NameQuery;
 // to which it reports the code the question ends with.
 class StreamQuery : public StreamSocket {
 public:
-    explicit StreamQuery(NameQuery& query);
+    // A socket of `family`, that of the server it is to reach.
+    StreamQuery(NameQuery& query, int family);
 
-    // Connects to `address` (network order) at `port` (host order) and sends `question`
-    // (`length` bytes) once connected; the whole exchange has `seconds` (0: no limit).
-    void start(uint32_t address, uint16_t port, const uint8_t* question, uint16_t length,
-               int16_t seconds);
+    // Connects to `address` at `port` (host order) and sends `question` (`length` bytes)
+    // once connected; the whole exchange has `seconds` (0: no limit).
+    void start(const SocketAddress& address, uint16_t port, const uint8_t* question,
+               uint16_t length, int16_t seconds);
 
     void connectComplete(int16_t error) override;
     void writeComplete(int16_t error, int length) override;

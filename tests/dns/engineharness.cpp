@@ -55,9 +55,15 @@ TestRequest& EngineTest::ask(const char* name, uint16_t typeCode)
 
 void EngineTest::resolveServer(uint32_t address)
 {
+    resolveServer(address != INADDR_NONE ? ipv4Address(address) : noAddress());
+}
+
+void EngineTest::resolveServer(const SocketAddress& address)
+{
     discardServer();
     Resolver* server = new Resolver;
-    server->address = address;
+    server->socketAddress = address;
+    server->address = familyOf(address) == AF_INET ? address.v4.sin_addr.s_addr : INADDR_NONE;
     resolvedServer = server;
 }
 

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "dns/resolv2.h"
 #include "net/platform/sockapi.h"
+#include "net/platform/socketaddress.h"
 #include "tests/dns/bytes.h"
 #include "tests/support/answer.h"
 #include "tests/support/pump.h"
@@ -59,6 +60,8 @@ protected:
     // Replaces resolvedServer with a resolver of `address` (network order), deleting the
     // old one first as the application does; INADDR_NONE: a resolver that has none.
     void resolveServer(uint32_t address);
+    // The same for an address of either family (port 0); noAddress(): none.
+    void resolveServer(const SocketAddress& address);
     // Deletes resolvedServer and leaves none.
     void discardServer();
 

@@ -300,4 +300,52 @@ TEST_F(EngineTest, AServerWithNothingListeningIsAConnectionRefusedAtOnce)
     EXPECT_TRUE(sinks.lines.empty());
 }
 
+// The same exchanges with a server on ::1: its sockets, UDP and TCP, are IPv6 ones.
+class Ipv6EngineTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        if (!hasIpv6Loopback()) {
+            GTEST_SKIP() << "this machine has no IPv6 loopback address (::1)";
+        }
+        EngineTest::SetUp();
+        v6 = std::make_unique<Responder>("::1");
+        installEngineSeams({.questionPort = v6->port()});
+        resolveServer(addressOf("::1"));
+    }
+
+    std::unique_ptr<Responder> v6;
+};
+
+TEST_F(Ipv6EngineTest, AServerAtAnIpv6AddressIsAskedOverUdpAndTcpAlike)
+{
+    StreamResponder stream("::1", v6->port());
+    ASSERT_TRUE(stream.listening()) << "TCP port " << v6->port() << " of ::1 is taken";
+    v6->script = [this](const Responder::Datagram& question) {
+        v6->reply(question, truncatedReplyTo(question.data));
+    };
+    stream.script = [](StreamResponder::Connection& connection) {
+        if (const Bytes question = framedQuestion(connection); !question.empty()) {
+            connection.send(framed(fullAnswerTo(question)));
+        }
+    };
+    ask("big.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+    EXPECT_EQ(v6->received.size(), 1u);
+    EXPECT_EQ(stream.accepted(), 1u);
+    EXPECT_TRUE(responder.received.empty()) << "nothing went to the IPv4 server";
+}
+
+TEST_F(Ipv6EngineTest, NothingListeningAtAnIpv6ServerIsAConnectionRefusedAtOnce)
+{
+    const uint16_t port = v6->port();
+    v6.reset(); // the port is free again: nothing listens there
+    installEngineSeams({.questionPort = port});
+    ask("www.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{err::ConnRefused});
+}
+
 } // namespace
