@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "dns/resolv2.h"
 #include "net/platform/sockapi.h"
+#include "net/platform/socketaddress.h"
 #include "net/sockets.h"
 #include "tests/app/appdatatestsupport.h"
 
@@ -179,6 +180,21 @@ TEST_F(LookupControllerTest, AnIpv6AddressAsTheNameIsAskedForAllRecordsUnderItsI
     EXPECT_EQ(waiting(0).nameField, reversed);
     EXPECT_EQ(waiting(0).typeCode, 255);
     EXPECT_EQ(view.shown.back(), "Query:All records (ALL):" + reversed + "\r\n");
+}
+
+TEST_F(LookupControllerTest, AnIpv6ServerIsResolvedAndKeptAsTyped)
+{
+    boxes.server = "[2001:DB8::53]";
+    controller.lookup();
+    ASSERT_NE(pendingServer, nullptr);
+    pendingServer->complete(0, 0);
+    ASSERT_NE(resolvedServer, nullptr);
+    const SocketAddress& server = resolvedServer->socketAddress;
+    ASSERT_EQ(familyOf(server), AF_INET6);
+    char text[MaxAddressText];
+    EXPECT_EQ(std::string(text, writeAddressText(text, server)), "2001:db8::53");
+    EXPECT_EQ(resolvedServer->address, INADDR_NONE);
+    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "192.0.2.1", "[2001:DB8::53]"}));
 }
 
 TEST_F(LookupControllerTest, AServerTextMeantAsAnIpv6AddressThatIsNoneSendsNothing)
