@@ -1,7 +1,9 @@
 #include "net/platform/hostlookup.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +20,7 @@
 
 #include <sys/socket.h>
 
+#include "core/addresstext.h"
 #include "core/errcodes.h"
 #include "net/platform/hostentry.h"
 #include "net/platform/message.h"
@@ -72,29 +75,63 @@ int16_t errorFromHostError(int hostError)
     }
 }
 
-// Fills in `result` on the worker.
-void fillResult(LookupResult& result, HostLookupFunction lookup)
+// The most addresses taken from getaddrinfo; far more than a host entry of the
+// resolver's size holds.
+constexpr int MaxAddresses = 64;
+
+// The two parts of the system resolver a lookup runs, or what stands in for them; null:
+// that part finds nothing.
+struct Resolvers {
+    HostLookupFunction lookup = nullptr;
+    HostAddressesFunction addresses = nullptr;
+};
+
+// What getaddrinfo gives for a name.
+struct AddressPart {
+    SocketAddress addresses[MaxAddresses];
+    int count = 0;
+    char canonical[NI_MAXHOST] = {};
+};
+
+// getaddrinfo for the addresses of both families in the system's order, as the
+// HostAddressesFunction contract has it. No AI_ADDRCONFIG: it would leave out ::1
+// where loopback is the only interface with IPv6.
+int systemAddresses(const char* name, SocketAddress* out, int max, char* canonical,
+                    std::size_t canonicalSize)
 {
-    hostent entry{};
-    hostent* found = nullptr;
-    int hostError = 0;
-    std::vector<char> scratch(1024);
-    int status;
-    while ((status = lookup(result.name.c_str(), &entry, scratch.data(), scratch.size(), &found,
-                            &hostError)) == ERANGE &&
-           scratch.size() < (std::size_t(1) << 20)) {
-        scratch.resize(scratch.size() * 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0) {
+        return -1;
     }
-    if (status != 0 || found == nullptr) {
-        result.error = errorFromHostError(status != 0 ? NO_RECOVERY : hostError);
-        return;
+    canonical[0] = '\0';
+    if (found->ai_canonname != nullptr) {
+        std::strncat(canonical, found->ai_canonname, canonicalSize - 1);
     }
-    if (found->h_addrtype != AF_INET || found->h_length != 4) {
-        result.error = err::NoData;
-        return;
+    int count = 0;
+    for (const addrinfo* item = found; item != nullptr && count < max; item = item->ai_next) {
+        SocketAddress& address = out[count];
+        if ((item->ai_family == AF_INET || item->ai_family == AF_INET6) &&
+            item->ai_addrlen <= sizeof address) {
+            address = noAddress();
+            std::memcpy(&address, item->ai_addr, item->ai_addrlen);
+            setPort(address, 0);
+            ++count;
+        }
     }
-    const int used = layoutHostEntry(result.image.data(), result.image.size(), found->h_name,
-                                     found->h_aliases, found->h_addr_list);
+    freeaddrinfo(found);
+    return count;
+}
+
+// The entry at `name`, `aliases` and `addresses` (of `family`) into `result`.
+void layOut(LookupResult& result, const char* name, char* const* aliases, char* const* addresses,
+            int family)
+{
+    const int used =
+        layoutHostEntry(result.image.data(), result.image.size(), name, aliases, addresses, family);
     if (used < 0) {
         result.error = err::NoBufs;
         return;
@@ -102,10 +139,85 @@ void fillResult(LookupResult& result, HostLookupFunction lookup)
     result.length = uint16_t(used);
 }
 
-// Runs on the worker: touches nothing but `result`.
-void runLookup(LookupResult& result, HostLookupFunction lookup)
+// The AF_INET6 entry of getaddrinfo's addresses into `result`, named as gethostbyname_r's
+// entry `named` when it found the name.
+void layOutIpv6Entry(LookupResult& result, const hostent* named, const AddressPart& part)
 {
-    fillResult(result, lookup);
+    uint8_t bytes[MaxAddresses][Ipv6Size];
+    char* list[MaxAddresses + 1];
+    int count = 0;
+    for (int i = 0; i < part.count; ++i) {
+        const SocketAddress& address = part.addresses[i];
+        uint8_t* slot = bytes[count];
+        if (familyOf(address) == AF_INET6) {
+            std::memcpy(slot, &address.v6.sin6_addr, Ipv6Size);
+        } else {
+            // ::ffff:a.b.c.d, in a slot that may hold a duplicate left out before
+            std::memset(slot, 0, Ipv6Size);
+            slot[10] = 0xff;
+            slot[11] = 0xff;
+            std::memcpy(slot + (Ipv6Size - Ipv4Size), &address.v4.sin_addr, Ipv4Size);
+        }
+        const auto same = [slot](const char* earlier) {
+            return std::memcmp(earlier, slot, Ipv6Size) == 0;
+        };
+        if (std::none_of(list, list + count, same)) {
+            list[count++] = reinterpret_cast<char*>(slot);
+        }
+    }
+    list[count] = nullptr;
+    const char* name = named != nullptr         ? named->h_name
+                       : part.canonical[0] != 0 ? part.canonical
+                                                : result.name.c_str();
+    layOut(result, name, named != nullptr ? named->h_aliases : nullptr, list, AF_INET6);
+}
+
+// Fills in `result` on the worker.
+void fillResult(LookupResult& result, const Resolvers& resolvers)
+{
+    hostent entry{};
+    hostent* found = nullptr;
+    // Without a first part, the name is one it did not find.
+    int hostError = resolvers.lookup != nullptr ? 0 : HOST_NOT_FOUND;
+    int status = 0;
+    std::vector<char> scratch(1024);
+    while (resolvers.lookup != nullptr &&
+           (status = resolvers.lookup(result.name.c_str(), &entry, scratch.data(), scratch.size(),
+                                      &found, &hostError)) == ERANGE &&
+           scratch.size() < (std::size_t(1) << 20)) {
+        scratch.resize(scratch.size() * 2);
+    }
+    const hostent* named = status == 0 ? found : nullptr;
+
+    AddressPart part;
+    if (resolvers.addresses != nullptr) {
+        part.count =
+            std::clamp(resolvers.addresses(result.name.c_str(), part.addresses, MaxAddresses,
+                                           part.canonical, sizeof part.canonical),
+                       0, MaxAddresses);
+        part.canonical[sizeof part.canonical - 1] = '\0';
+    }
+    const auto ipv6 = [](const SocketAddress& a) { return familyOf(a) == AF_INET6; };
+    if (std::any_of(part.addresses, part.addresses + part.count, ipv6)) {
+        layOutIpv6Entry(result, named, part);
+        return;
+    }
+    // IPv4 only, or nothing from getaddrinfo: gethostbyname_r's entry as it is.
+    if (named == nullptr) {
+        result.error = errorFromHostError(status != 0 ? NO_RECOVERY : hostError);
+        return;
+    }
+    if (named->h_addrtype != AF_INET || named->h_length != 4) {
+        result.error = err::NoData;
+        return;
+    }
+    layOut(result, named->h_name, named->h_aliases, named->h_addr_list, AF_INET);
+}
+
+// Runs on the worker: touches nothing but `result`.
+void runLookup(LookupResult& result, const Resolvers& resolvers)
+{
+    fillResult(result, resolvers);
     result.written.store(true, std::memory_order_release);
 }
 
@@ -181,10 +293,13 @@ uint16_t asyncGetHostByName(QObject* window, uint16_t message, const char* name,
                      [handle] { onFinished(handle); });
     watcher->setFuture(promise.future());
     promise.start();
-    const HostLookupFunction lookup = seams.lookup != nullptr ? seams.lookup : gethostbyname_r;
+    // A test that replaces one part of the system resolver gets nothing from the other.
+    const bool replaced = seams.lookup != nullptr || seams.addresses != nullptr;
+    const Resolvers resolvers{replaced ? seams.lookup : gethostbyname_r,
+                              replaced ? seams.addresses : systemAddresses};
     try {
-        std::thread worker([promise = std::move(promise), result, lookup]() mutable {
-            runLookup(*result, lookup);
+        std::thread worker([promise = std::move(promise), result, resolvers]() mutable {
+            runLookup(*result, resolvers);
             promise.finish();
         });
         worker.detach();

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -97,6 +99,48 @@ int ipv6Lookup(const char*, hostent* entry, char* buffer, std::size_t, hostent**
     *entry = hostent{buffer + 96, lists, AF_INET6, 16, lists + 1};
     *result = entry;
     return 0;
+}
+
+// gethostbyname_r's entry for localhost as /etc/hosts gives it: 127.0.0.1 alone.
+int localhostLookup(const char* name, hostent* entry, char* buffer, std::size_t size,
+                    hostent** result, int*)
+{
+    noteName(name);
+    uint32_t bytes = inet_addr("127.0.0.1");
+    char* addresses[] = {reinterpret_cast<char*>(&bytes), nullptr};
+    layoutHostEntry(buffer, size, "localhost", nullptr, addresses);
+    *entry = *hostEntryIn(buffer);
+    *result = entry;
+    return 0;
+}
+
+// What the addresses seam gives, in place of getaddrinfo: set by a test before its
+// lookup, read on the worker. No address: none found.
+std::vector<std::string> seamAddresses;
+std::string seamCanonical;
+int addressesAsked = 0;
+
+int listedAddresses(const char*, SocketAddress* out, int max, char* canonical, std::size_t size)
+{
+    std::lock_guard<std::mutex> lock(seamMutex);
+    ++addressesAsked;
+    if (seamAddresses.empty()) {
+        return -1;
+    }
+    int count = 0;
+    for (const std::string& text : seamAddresses) {
+        if (count < max) {
+            out[count++] = addressOf(text.c_str());
+        }
+    }
+    std::snprintf(canonical, size, "%s", seamCanonical.c_str());
+    return count;
+}
+
+std::string textOf(const SocketAddress& address)
+{
+    char text[MaxAddressText];
+    return std::string(text, writeAddressText(text, address));
 }
 
 // Destroyed when the worker thread that made it ends, after the lookup has handed its
@@ -203,6 +247,9 @@ protected:
         gatedWorkersEnded = 0;
         seamHostError = HOST_NOT_FOUND;
         askedNames.clear();
+        seamAddresses.clear();
+        seamCanonical.clear();
+        addressesAsked = 0;
     }
     void TearDown() override
     {
@@ -225,6 +272,40 @@ protected:
     {
         auto at = std::find(sinks.traces.begin(), sinks.traces.end(), first);
         return {at, sinks.traces.end()};
+    }
+
+    // Resolves `name` through the system resolver, as /etc/hosts has it: `canonical` and
+    // `ipv4` from its IPv4 line, and the first address in the order getaddrinfo gives.
+    void expectTheSystemsAnswer(const std::string& name, const std::string& canonical,
+                                const std::string& ipv4)
+    {
+        std::vector<std::string> order;
+        bool ipv6 = false;
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        ASSERT_EQ(getaddrinfo(name.c_str(), nullptr, &hints, &found), 0);
+        for (const addrinfo* item = found; item != nullptr; item = item->ai_next) {
+            SocketAddress address = noAddress();
+            std::memcpy(&address, item->ai_addr, item->ai_addrlen);
+            order.push_back(textOf(address));
+            ipv6 = ipv6 || item->ai_family == AF_INET6;
+        }
+        freeaddrinfo(found);
+
+        RecordingResolver resolver;
+        resolver.start(name.c_str(), 120);
+        ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+        EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+        EXPECT_EQ(resolver.entryName(), canonical);
+        EXPECT_EQ(hostEntryIn(resolver.hostEntry)->h_addrtype, ipv6 ? AF_INET6 : AF_INET);
+        // With IPv4 alone, gethostbyname_r's entry, whose first address is the file's.
+        const std::string first = ipv6 ? order.at(0) : ipv4;
+        EXPECT_EQ(textOf(resolver.socketAddress), first);
+        EXPECT_EQ(resolver.address,
+                  familyOf(resolver.socketAddress) == AF_INET ? ip(first.c_str()) : INADDR_NONE);
+        EXPECT_TRUE(sinks.traced("  " + first));
     }
 };
 
@@ -262,6 +343,7 @@ TEST_F(ResolverTest, NumericNameAnswersThroughTheQueue)
     const std::string n = std::to_string(resolver.id);
     EXPECT_EQ(sinks.traces.back(), n + " Resolver::Construct");
     EXPECT_EQ(resolver.address, INADDR_NONE);
+    EXPECT_EQ(familyOf(resolver.socketAddress), AF_UNSPEC);
 
     resolver.start("10.1.2.3", 120);
     EXPECT_TRUE(resolver.results.empty());
@@ -271,6 +353,7 @@ TEST_F(ResolverTest, NumericNameAnswersThroughTheQueue)
     EXPECT_FALSE(resolver.hookInsideResolve);
     EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
     EXPECT_EQ(resolver.address, ip("10.1.2.3"));
+    EXPECT_TRUE(sameEndpoint(resolver.socketAddress, ipv4Address(ip("10.1.2.3"))));
     EXPECT_EQ(resolver.active, 0);
     EXPECT_EQ(resolver.countdown, 0);
     EXPECT_EQ(resolver.entryName(), "10.1.2.3");
@@ -314,6 +397,261 @@ TEST_F(ResolverTest, NumericFormsAndBrackets)
     EXPECT_TRUE(askedNames.empty());
 }
 
+TEST_F(ResolverTest, NumericIpv6NamesAnswerThroughTheQueueWithTheirScope)
+{
+    // Any name that reached the platform would fail.
+    sock::installHostLookupSeams({failingLookup, nullptr, listedAddresses});
+    const uint32_t lo = if_nametoindex("lo");
+    struct Case {
+        const char* name;
+        const char* address; // socketAddress, as text
+        uint32_t scope;
+        const char* traced; // the entry's address line
+        const char* ipv4;   // `address`; null: all ones
+    };
+    const Case cases[] = {
+        {"::1", "::1", 0, "  ::1", nullptr},
+        {"[2001:db8::1]", "2001:db8::1", 0, "  2001:db8::1", nullptr},
+        {"fe80::1%lo", "fe80::1%lo", lo, "  fe80::1", nullptr},
+        {"[FE80::0:1%lo]", "fe80::1%lo", lo, "  fe80::1", nullptr},
+        // An IPv4-mapped address goes over IPv4.
+        {"::ffff:192.0.2.1", "192.0.2.1", 0, "  192.0.2.1", "192.0.2.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sinks.traces.clear();
+        RecordingResolver resolver;
+        resolver.start(c.name, 120);
+        EXPECT_TRUE(resolver.results.empty());
+        ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+        EXPECT_FALSE(resolver.hookInsideResolve);
+        EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+        EXPECT_EQ(textOf(resolver.socketAddress), c.address);
+        EXPECT_EQ(portOf(resolver.socketAddress), 0);
+        if (c.ipv4 == nullptr) {
+            EXPECT_EQ(resolver.socketAddress.v6.sin6_scope_id, c.scope);
+        }
+        EXPECT_EQ(resolver.address, c.ipv4 != nullptr ? ip(c.ipv4) : INADDR_NONE);
+        const hostent* entry = hostEntryIn(resolver.hostEntry);
+        EXPECT_EQ(entry->h_addrtype, AF_INET6);
+        EXPECT_EQ(entry->h_length, 16);
+        EXPECT_EQ(resolver.entryName(), c.name) << "the entry keeps the name as typed";
+        const std::string n = std::to_string(resolver.id);
+        const std::vector<std::string> expected = {
+            n + " Resolver::resolve " + c.name + " (120)",
+            n + " Resolver::complete ",
+            std::string("  ") + c.name,
+            c.traced,
+        };
+        EXPECT_EQ(tracesFrom(expected[0]), expected);
+    }
+    EXPECT_TRUE(askedNames.empty()) << "a numeric name never goes to the platform";
+    EXPECT_EQ(addressesAsked, 0);
+}
+
+TEST_F(ResolverTest, HostNamesTakeTheSystemResolversOrder)
+{
+    const std::vector<std::string> serverNames = {"  server.example", "  alias-one.example",
+                                                  "  alias-two.example"};
+    const auto lines = [](std::vector<std::string> names, std::vector<std::string> addresses) {
+        for (const std::string& address : addresses) {
+            names.push_back("  " + address);
+        }
+        return names;
+    };
+    struct Case {
+        const char* what;
+        sock::HostLookupFunction lookup; // in place of gethostbyname_r
+        std::vector<std::string> found;  // what stands in for getaddrinfo; empty: none
+        std::string canonical;           // getaddrinfo's canonical name
+        int16_t error;
+        int family;                      // of the entry
+        std::vector<std::string> traced; // the entry's lines
+        const char* address;             // socketAddress as text; "": none
+        bool ipv4;                       // `address` is socketAddress's; else all ones
+    };
+    const Case cases[] = {
+        {"IPv6 first: getaddrinfo's order, each address once, and gethostbyname_r's names",
+         aliasLookup,
+         {"2001:db8::53", "192.0.2.2", "2001:db8::53", "192.0.2.1"},
+         "canonical.example",
+         0,
+         AF_INET6,
+         lines(serverNames, {"2001:db8::53", "192.0.2.2", "192.0.2.1"}),
+         "2001:db8::53",
+         false},
+        {"an IPv4 address first, mapped in the entry, goes over IPv4",
+         aliasLookup,
+         {"192.0.2.2", "2001:db8::53"},
+         "",
+         0,
+         AF_INET6,
+         lines(serverNames, {"192.0.2.2", "2001:db8::53"}),
+         "192.0.2.2",
+         true},
+        {"gethostbyname_r does not know the name: getaddrinfo's canonical name",
+         failingLookup,
+         {"2001:db8::53"},
+         "canonical.example",
+         0,
+         AF_INET6,
+         lines({"  canonical.example"}, {"2001:db8::53"}),
+         "2001:db8::53",
+         false},
+        {"neither gives a name: the name asked",
+         failingLookup,
+         {"2001:db8::53"},
+         "",
+         0,
+         AF_INET6,
+         lines({"  host.example"}, {"2001:db8::53"}),
+         "2001:db8::53",
+         false},
+        {"gethostbyname_r's own IPv6 entry and getaddrinfo's IPv6 address",
+         ipv6Lookup,
+         {"2001:db8::6"},
+         "",
+         0,
+         AF_INET6,
+         lines({"  six.example"}, {"2001:db8::6"}),
+         "2001:db8::6",
+         false},
+        {"no lookup in place of gethostbyname_r: it is not asked",
+         nullptr,
+         {"2001:db8::53"},
+         "canonical.example",
+         0,
+         AF_INET6,
+         lines({"  canonical.example"}, {"2001:db8::53"}),
+         "2001:db8::53",
+         false},
+        // Without IPv6 addresses, everything is as gethostbyname_r has it.
+        {"IPv4 alone: gethostbyname_r's entry and order",
+         aliasLookup,
+         {"192.0.2.2", "192.0.2.1"},
+         "canonical.example",
+         0,
+         AF_INET,
+         lines(serverNames, {"192.0.2.1", "192.0.2.2"}),
+         "192.0.2.1",
+         true},
+        {"nothing from getaddrinfo",
+         aliasLookup,
+         {},
+         "",
+         0,
+         AF_INET,
+         lines(serverNames, {"192.0.2.1", "192.0.2.2"}),
+         "192.0.2.1",
+         true},
+        {"IPv4 alone, and gethostbyname_r fails: its error",
+         failingLookup,
+         {"192.0.2.1"},
+         "",
+         err::HostNotFound,
+         AF_UNSPEC,
+         {},
+         "",
+         false},
+        {"no lookup in place of gethostbyname_r, IPv4 alone",
+         nullptr,
+         {"192.0.2.1"},
+         "",
+         err::HostNotFound,
+         AF_UNSPEC,
+         {},
+         "",
+         false},
+        {"gethostbyname_r's IPv6 entry alone, as before",
+         ipv6Lookup,
+         {},
+         "",
+         err::NoData,
+         AF_UNSPEC,
+         {},
+         "",
+         false},
+        // localhost in /etc/hosts: a fresh Debian 12 maps it to ::1 as well, which
+        // getaddrinfo puts first; other machines have 127.0.0.1 alone.
+        {"localhost, ::1 first",
+         localhostLookup,
+         {"::1", "127.0.0.1"},
+         "localhost",
+         0,
+         AF_INET6,
+         lines({"  localhost"}, {"::1", "127.0.0.1"}),
+         "::1",
+         false},
+        {"localhost, 127.0.0.1 alone",
+         localhostLookup,
+         {"127.0.0.1"},
+         "localhost",
+         0,
+         AF_INET,
+         lines({"  localhost"}, {"127.0.0.1"}),
+         "127.0.0.1",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> lock(seamMutex);
+            seamAddresses = c.found;
+            seamCanonical = c.canonical;
+            addressesAsked = 0;
+        }
+        sock::installHostLookupSeams({c.lookup, nullptr, listedAddresses});
+        sinks.traces.clear();
+        RecordingResolver resolver;
+        const char* name = c.lookup == localhostLookup ? "localhost" : "host.example";
+        resolver.start(name, 120);
+        ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+        EXPECT_EQ(resolver.results, std::vector<int16_t>{c.error});
+        {
+            std::lock_guard<std::mutex> lock(seamMutex);
+            EXPECT_EQ(addressesAsked, 1);
+        }
+        EXPECT_EQ(textOf(resolver.socketAddress), c.address);
+        EXPECT_EQ(resolver.address, c.ipv4 ? ip(c.address) : INADDR_NONE);
+        if (c.error != 0) {
+            continue;
+        }
+        const hostent* entry = hostEntryIn(resolver.hostEntry);
+        EXPECT_EQ(entry->h_addrtype, c.family);
+        EXPECT_EQ(entry->h_length, c.family == AF_INET6 ? 16 : 4);
+        std::vector<std::string> expected = c.traced;
+        expected.insert(expected.begin(), std::to_string(resolver.id) + " Resolver::complete ");
+        EXPECT_EQ(tracesFrom(expected[0]), expected);
+    }
+}
+
+TEST_F(ResolverTest, ManyAddressesAreCutToFitTheHostEntry)
+{
+    {
+        std::lock_guard<std::mutex> lock(seamMutex);
+        for (int i = 1; i <= 100; ++i) {
+            seamAddresses.push_back("2001:db8::" + std::to_string(i));
+        }
+    }
+    sock::installHostLookupSeams({aliasLookup, nullptr, listedAddresses});
+    RecordingResolver resolver;
+    resolver.start("host.example", 120);
+    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
+    EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
+    EXPECT_EQ(textOf(resolver.socketAddress), "2001:db8::1");
+    const hostent* entry = hostEntryIn(resolver.hostEntry);
+    int count = 0;
+    while (entry->h_addr_list[count] != nullptr) {
+        EXPECT_GE(entry->h_addr_list[count], resolver.hostEntry);
+        EXPECT_LE(entry->h_addr_list[count] + 16, resolver.hostEntry + Resolver::HostEntrySize);
+        ++count;
+    }
+    EXPECT_GT(count, 20);
+    EXPECT_LT(count, 64) << "the entry holds no more than its size allows";
+    EXPECT_TRUE(sinks.traced("  2001:db8::" + std::to_string(count)));
+    EXPECT_FALSE(sinks.traced("  2001:db8::" + std::to_string(count + 1)));
+}
+
 TEST_F(ResolverTest, OtherNamesGoToThePlatformUnchanged)
 {
     useLookup(failingLookup);
@@ -322,6 +660,9 @@ TEST_F(ResolverTest, OtherNamesGoToThePlatformUnchanged)
         "255.255.255.255",    // inet_addr gives all ones for it
         "[255.255.255.255]",
         "server.example",
+        "2001:db8::1::2", // meant as IPv6 addresses that are none
+        "[::1",
+        "fe80::1%nosuchif0",
     };
     for (const char* name : names) {
         SCOPED_TRACE(name);
@@ -364,6 +705,7 @@ TEST_F(ResolverTest, LookupErrorsReachTheHook)
         ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
         EXPECT_EQ(resolver.results, std::vector<int16_t>{c.code});
         EXPECT_EQ(resolver.address, INADDR_NONE);
+        EXPECT_EQ(familyOf(resolver.socketAddress), AF_UNSPEC);
     }
 
     useLookup(ipv6Lookup);
@@ -489,13 +831,9 @@ TEST_F(ResolverTest, LocalhostFromTheHostsFile)
     if (address.empty()) {
         GTEST_SKIP() << "/etc/hosts has no IPv4 line for localhost";
     }
-    RecordingResolver resolver;
-    resolver.start("localhost", 120);
-    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
-    EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
-    EXPECT_EQ(resolver.address, ip(address.c_str()));
-    EXPECT_EQ(resolver.entryName(), canonical);
-    EXPECT_TRUE(sinks.traced("  " + address));
+    // Debian's own file maps localhost to ::1 as well, which getaddrinfo then puts first;
+    // other files have 127.0.0.1 alone. Both are in HostNamesTakeTheSystemResolversOrder.
+    expectTheSystemsAnswer("localhost", canonical, address);
 }
 
 TEST_F(ResolverTest, OwnHostNameFromTheHostsFile)
@@ -507,12 +845,7 @@ TEST_F(ResolverTest, OwnHostNameFromTheHostsFile)
         GTEST_SKIP() << "/etc/hosts has no IPv4 line for " << name
                      << "; the name server is never asked in a test";
     }
-    RecordingResolver resolver;
-    resolver.start(name, 120);
-    ASSERT_TRUE(pumpUntil([&] { return !resolver.results.empty(); }));
-    EXPECT_EQ(resolver.results, std::vector<int16_t>{0});
-    EXPECT_EQ(resolver.address, ip(address.c_str()));
-    EXPECT_EQ(resolver.entryName(), canonical);
+    expectTheSystemsAnswer(name, canonical, address);
 }
 
 TEST_F(ResolverTest, TimeOutEndsTheLookupAndItsLateResultIsIgnored)

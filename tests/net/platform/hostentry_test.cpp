@@ -1,3 +1,5 @@
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,11 +15,17 @@ namespace {
 struct Entry {
     std::string name;
     std::vector<std::string> aliases;
-    std::vector<std::string> addresses; // dotted
+    std::vector<std::string> addresses; // as text, of the entry's family
 };
 
-// Reads an entry back, checking that every pointer and text lies inside the buffer.
-Entry readBack(const char* buffer, std::size_t size)
+std::size_t bytesOf(int family)
+{
+    return family == AF_INET6 ? 16 : 4;
+}
+
+// Reads an entry of `family` back, checking that every pointer and text lies inside the
+// buffer.
+Entry readBack(const char* buffer, std::size_t size, int family = AF_INET)
 {
     const auto inside = [&](const void* p, std::size_t bytes) {
         const char* c = static_cast<const char*>(p);
@@ -50,44 +58,42 @@ Entry readBack(const char* buffer, std::size_t size)
     };
     Entry entry;
     const hostent* h = hostEntryIn(buffer);
-    EXPECT_EQ(h->h_addrtype, AF_INET);
-    EXPECT_EQ(h->h_length, 4);
+    EXPECT_EQ(h->h_addrtype, family);
+    EXPECT_EQ(h->h_length, int(bytesOf(family)));
     entry.name = text(h->h_name);
     for (char* alias : list(h->h_aliases)) {
         entry.aliases.push_back(text(alias));
     }
     for (char* item : list(h->h_addr_list)) {
-        if (!inside(item, 4)) {
+        if (!inside(item, bytesOf(family))) {
             ADD_FAILURE() << "address outside the buffer";
             continue;
         }
-        in_addr address{};
-        std::memcpy(&address, item, 4);
-        entry.addresses.emplace_back(inet_ntoa(address));
+        char address[INET6_ADDRSTRLEN];
+        entry.addresses.emplace_back(inet_ntop(family, item, address, sizeof address));
     }
     return entry;
 }
 
 // Lists in hostent form for the layout's input.
 struct Lists {
-    explicit Lists(const Entry& entry)
+    explicit Lists(const Entry& entry, int family = AF_INET)
     {
         for (const std::string& alias : entry.aliases) {
             aliasTexts.push_back(const_cast<char*>(alias.c_str()));
         }
         aliasTexts.push_back(nullptr);
-        for (const std::string& dotted : entry.addresses) {
-            in_addr address{};
-            inet_aton(dotted.c_str(), &address);
-            bytes.push_back(address.s_addr);
+        for (const std::string& text : entry.addresses) {
+            bytes.emplace_back();
+            EXPECT_EQ(inet_pton(family, text.c_str(), bytes.back().data()), 1) << text;
         }
-        for (uint32_t& address : bytes) {
-            addressPointers.push_back(reinterpret_cast<char*>(&address));
+        for (std::array<uint8_t, 16>& address : bytes) {
+            addressPointers.push_back(reinterpret_cast<char*>(address.data()));
         }
         addressPointers.push_back(nullptr);
     }
     std::vector<char*> aliasTexts;
-    std::vector<uint32_t> bytes;
+    std::vector<std::array<uint8_t, 16>> bytes;
     std::vector<char*> addressPointers;
 };
 
@@ -97,9 +103,10 @@ const Entry server{"ns1.example.org",
 
 // The fixed part, both lists with terminators and the address bytes of `entry`, in the
 // layout's order (hostent, alias pointers, address pointers, addresses, texts).
-std::size_t frame(std::size_t aliases, std::size_t addresses)
+std::size_t frame(std::size_t aliases, std::size_t addresses, int family = AF_INET)
 {
-    return sizeof(hostent) + (aliases + 1 + addresses + 1) * sizeof(char*) + 4 * addresses;
+    return sizeof(hostent) + (aliases + 1 + addresses + 1) * sizeof(char*) +
+           bytesOf(family) * addresses;
 }
 
 TEST(HostEntryTest, WholeEntryFitsAndReadsBack)
@@ -149,6 +156,66 @@ TEST(HostEntryTest, WhatDoesNotFitIsLeftOutFromTheEnd)
         EXPECT_EQ(back.name, c.expected.name);
         EXPECT_EQ(back.aliases, c.expected.aliases);
         EXPECT_EQ(back.addresses, c.expected.addresses);
+    }
+}
+
+TEST(HostEntryTest, Ipv6EntryHoldsSixteenByteAddressesAndIsCutAlike)
+{
+    const Entry six{"ns1.example.org",
+                    {"alias-one.example.org"},
+                    {"2001:db8::53", "::ffff:192.0.2.1", "fe80::1"}};
+    const std::size_t texts = six.name.size() + 1 + six.aliases[0].size() + 1;
+    struct Case {
+        const char* what;
+        std::size_t size;
+        Entry expected;
+    };
+    const Case cases[] = {
+        {"the whole entry", 1024, six},
+        {"an address less, empty name",
+         frame(0, 2, AF_INET6) + 1,
+         {"", {}, {"2001:db8::53", "::ffff:192.0.2.1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        alignas(hostent) char buffer[1024];
+        const Lists lists(six, AF_INET6);
+        const int used = layoutHostEntry(buffer, c.size, six.name.c_str(), lists.aliasTexts.data(),
+                                         lists.addressPointers.data(), AF_INET6);
+        EXPECT_EQ(used, int(c.size == 1024 ? frame(1, 3, AF_INET6) + texts : c.size));
+        const Entry back = readBack(buffer, c.size, AF_INET6);
+        EXPECT_EQ(back.name, c.expected.name);
+        EXPECT_EQ(back.aliases, c.expected.aliases);
+        EXPECT_EQ(back.addresses, c.expected.addresses);
+    }
+}
+
+TEST(HostEntryTest, EntryAddressesBecomeSocketAddresses)
+{
+    struct Case {
+        const char* what;
+        int family;
+        const char* text; // the entry's address
+        uint32_t scope;
+        int socketFamily;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"IPv4", AF_INET, "192.0.2.1", 7, AF_INET, "192.0.2.1"},
+        {"IPv6, with the scope given", AF_INET6, "2001:db8::53", 4294967295u, AF_INET6,
+         "2001:db8::53%4294967295"},
+        {"IPv4-mapped: IPv4", AF_INET6, "::ffff:192.0.2.1", 7, AF_INET, "192.0.2.1"},
+        {"IPv4-compatible is IPv6", AF_INET6, "::192.0.2.1", 0, AF_INET6, "::c000:201"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t bytes[16];
+        ASSERT_EQ(inet_pton(c.family, c.text, bytes), 1);
+        SocketAddress address = entryAddress(c.family, reinterpret_cast<char*>(bytes), c.scope);
+        EXPECT_EQ(familyOf(address), c.socketFamily);
+        EXPECT_EQ(portOf(address), 0);
+        char text[MaxAddressText];
+        EXPECT_EQ(std::string(text, writeAddressText(text, address)), c.written);
     }
 }
 
