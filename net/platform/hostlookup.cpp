@@ -149,6 +149,9 @@ void layOutIpv6Entry(LookupResult& result, const hostent* named, const AddressPa
     for (int i = 0; i < part.count; ++i) {
         const SocketAddress& address = part.addresses[i];
         uint8_t* slot = bytes[count];
+        if (familyOf(address) == AF_UNSPEC) {
+            continue; // none of either family: nothing to list
+        }
         if (familyOf(address) == AF_INET6) {
             std::memcpy(slot, &address.v6.sin6_addr, Ipv6Size);
         } else {
@@ -166,9 +169,9 @@ void layOutIpv6Entry(LookupResult& result, const hostent* named, const AddressPa
         }
     }
     list[count] = nullptr;
-    const char* name = named != nullptr         ? named->h_name
-                       : part.canonical[0] != 0 ? part.canonical
-                                                : result.name.c_str();
+    const char* name = named != nullptr            ? named->h_name
+                       : part.canonical[0] != '\0' ? part.canonical
+                                                   : result.name.c_str();
     layOut(result, name, named != nullptr ? named->h_aliases : nullptr, list, AF_INET6);
 }
 
@@ -177,7 +180,7 @@ void fillResult(LookupResult& result, const Resolvers& resolvers)
 {
     hostent entry{};
     hostent* found = nullptr;
-    // Without a first part, the name is one it did not find.
+    // Without gethostbyname_r's part, the name is one that part did not find.
     int hostError = resolvers.lookup != nullptr ? 0 : HOST_NOT_FOUND;
     int status = 0;
     std::vector<char> scratch(1024);

@@ -144,7 +144,7 @@ TEST_P(DatagramFamilyTest, WholeExchangeTracesInOrder)
 
 TEST_P(DatagramFamilyTest, NothingListeningEndsTheReadAtOnceWithConnRefused)
 {
-    const SocketAddress gone = [this] {
+    const SocketAddress gone = [] {
         Responder closed(GetParam());
         return closed.bound();
     }();
