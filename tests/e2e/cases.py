@@ -22,6 +22,8 @@ SESSIONS = os.path.join(HERE, "sessions")
 STORED_REPLIES = os.path.join(HERE, "..", "dns", "nsd-replies.txt")
 
 SERVER = "127.53.53.53"  # the test's name server, typed as an address
+IPV6_SERVER = sandbox.IPV6_LOOPBACK  # where it also listens wherever loopback has ::1
+LINK_LOCAL_SERVER = f"{sandbox.LINK_LOCAL}%{sandbox.LINK_LOCAL_ZONE}"
 STEP_TIMEOUT = 15  # seconds; above the default ClientTimeout of 10
 UDP_DATAGRAM_LIMIT = b"65507"
 
@@ -33,9 +35,13 @@ class Context:
         self.work = work
         self.processes = processes
         self.dromble = dromble
+        self.ipv6_missing = sandbox.ipv6_missing()
         self._desktop = None
 
     def nameserver(self, *addresses: str) -> None:
+        """Starts nsd on the addresses given and, where loopback has it, on ::1."""
+        if self.ipv6_missing is None:
+            addresses += (IPV6_SERVER,)
         start_nsd(self.processes, os.path.join(self.work, "nsd"), addresses)
 
     def desktop(self) -> Desktop:
@@ -47,6 +53,10 @@ class Context:
         if not self.dromble or not os.access(self.dromble, os.X_OK):
             raise Skip(f"the dromble program is not built ({self.dromble})")
         return Dromble(self.processes, self.desktop(), self.dromble, os.path.join(self.work, name))
+
+    def need_ipv6(self, why: str) -> None:
+        if self.ipv6_missing is not None:
+            raise Skip(f"{why} needs a name server on {IPV6_SERVER}, but {self.ipv6_missing}")
 
     def need_namespace(self, why: str) -> None:
         if self.mode != sandbox.NAMESPACE or not self.private_resolver:
@@ -199,6 +209,27 @@ def server_states(context: Context) -> list[str]:
         upstream.close()
 
 
+def ipv6_server(context: Context) -> list[str]:
+    """IPv6 name servers: ::1 plain, in brackets and written out, a link-local address
+    with its zone, a host name mapped to ::1 only, and one mapped to an IPv4 address
+    where nothing listens and to ::1, which is asked first (over UDP and TCP); then an
+    IPv4 server again. IPv6 addresses typed as names, asked under ip6.arpa."""
+    context.need_namespace("host names mapped to ::1")
+    context.need_ipv6("the session of IPv6 name servers")
+    sandbox.add_link_local()
+    context.nameserver(SERVER, LINK_LOCAL_SERVER)
+    return run_script(context, context.program("ipv6-server"), load("ipv6-server.txt"))
+
+
+# IPv6 addresses typed as names (Type-list code, text), each asked under its ip6.arpa
+# name whatever the code: one with two names in the reverse zone, one in upper case with
+# every zero written, one with a single zero group kept, one in mixed notation, one that
+# has no name, one outside the test's zones.
+ADDRESS_LOOKUPS = [("PTR", "2001:db8::1"), ("A", "2001:0DB8:0000:0000:0001:0000:0000:0001"),
+                   ("MX", "2001:db8:0:1::1"), ("ALL", "2001:db8::0.0.0.96"), ("PTR", "2001:db8::2"),
+                   ("PTR", "fe80::")]
+
+
 def questions() -> list[tuple[str, str]]:
     """Every name of the zones asked for all records, and every other type of the Type
     list asked of names that hold it and of a name that lacks it."""
@@ -231,20 +262,44 @@ def blocks(lines: list[bytes]) -> list[list[bytes]]:
     return out
 
 
+def sent_question(code: str, typed: str) -> tuple[str, str]:
+    """The Type-list code and name Dromble asks for when typed is in the Name box: an IPv6
+    address is asked for all records under its ip6.arpa name."""
+    try:
+        return "ALL", digtranscript.ip6_arpa_name(typed)
+    except ValueError:
+        return code, typed
+
+
 def differential(context: Context) -> list[str]:
-    """For the same questions, Dromble's transcript holds what dig reports, in Dromble's
-    notation; where the reply over UDP is truncated, what dig reports over TCP."""
+    """For the same questions, asked of the server at its IPv4 address, Dromble's
+    transcript holds what dig reports, in Dromble's notation."""
     context.nameserver(SERVER)
-    asked = questions()
+    return compare_with_dig(context, SERVER, "differential")
+
+
+def differential_v6(context: Context) -> list[str]:
+    """The same comparison with the server asked at ::1, by dig and by Dromble."""
+    context.need_ipv6("the comparison over IPv6")
+    context.nameserver(SERVER)
+    return compare_with_dig(context, IPV6_SERVER, "differential-v6")
+
+
+def compare_with_dig(context: Context, server: str, label: str) -> list[str]:
+    """Asks dig and Dromble (with server typed into the Name Server box) the questions and
+    the addresses typed as names; for each, Dromble's lines must be those of dig's reply,
+    or where the reply over UDP is truncated, of dig's reply over TCP."""
+    asked = questions() + ADDRESS_LOOKUPS
     expected = []
-    for code, name in asked:
+    for typed_code, typed in asked:
+        code, name = sent_question(typed_code, typed)
         qtype = scripts.TYPES[code][2]
-        dig = digtranscript.run_dig(SERVER, name, qtype)
-        over_tcp = digtranscript.run_dig(SERVER, name, qtype, tcp=True) if digtranscript.truncated(dig) else None
+        dig = digtranscript.run_dig(server, name, qtype)
+        over_tcp = digtranscript.run_dig(server, name, qtype, tcp=True) if digtranscript.truncated(dig) else None
         expected.append(digtranscript.expected_transcript(dig, code, name, over_tcp))
-    program = context.program("differential")
+    program = context.program(label)
     program.start("[Settings]\nFileDebug=1\n")
-    program.set_server(SERVER)
+    program.set_server(server)
     failures = []
     total = 0
     for (code, name), block in zip(asked, expected):
@@ -263,7 +318,7 @@ def differential(context: Context) -> list[str]:
             failures.append(f"{code} {name}\n" + diff(block, got, "lines"))
     if len(actual) > len(asked):
         failures.append("lines after the last lookup:\n" + "\n".join(printable(sum(actual[len(asked):], []))))
-    print(f"differential: {len(asked)} questions compared with dig")
+    print(f"{label}: {len(asked)} questions to {server} compared with dig")
     return failures
 
 
@@ -290,6 +345,8 @@ CASES = {
     "hostname-server": hostname_server,
     "server-states": server_states,
     "differential": differential,
+    "differential-v6": differential_v6,
+    "ipv6-server": ipv6_server,
     "screenshot": screenshot,
 }
 NEEDS = {  # programs each case runs, beyond nsd
@@ -298,5 +355,7 @@ NEEDS = {  # programs each case runs, beyond nsd
     "hostname-server": ["Xvfb", "xdotool"],
     "server-states": ["Xvfb", "xdotool"],
     "differential": ["Xvfb", "xdotool", "dig"],
+    "differential-v6": ["Xvfb", "xdotool", "dig"],
+    "ipv6-server": ["Xvfb", "xdotool"],
     "screenshot": ["Xvfb", "xdotool", "import"],
 }

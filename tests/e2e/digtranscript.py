@@ -130,6 +130,17 @@ def ipv6_text(raw: bytes) -> bytes:
     return address.compressed.encode()
 
 
+def ip6_arpa_name(text: str) -> str:
+    """The name under which an IPv6 address is asked (RFC 3596 section 2.5): its 32
+    nibbles, lowest first, in lower-case hex, each followed by a dot, then "ip6.arpa".
+    Raises ValueError for a text that is no IPv6 address without zone or brackets."""
+    if "%" in text:
+        raise ValueError(f"{text!r} has a zone")
+    packed = ipaddress.IPv6Address(text).packed
+    nibbles = "".join(f"{byte:02x}" for byte in packed)
+    return "".join(nibble + "." for nibble in reversed(nibbles)) + "ip6.arpa"
+
+
 def base64_text(chunks: list[bytes]) -> bytes:
     """Base64 data that dig may cut into chunks, whole (RFC 4648, with its padding)."""
     return base64.b64encode(base64.b64decode(b"".join(chunks), validate=True))

@@ -59,12 +59,15 @@ def error_reply(query: bytes, question_end: int, rcode: int) -> bytes:
 
 
 def exchange(address: str, message: bytes, timeout: float) -> bytes | None:
-    """Sends one datagram to port 53 of address and returns the reply, or None when none
-    came within timeout seconds (or the port refused it)."""
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+    """Sends one datagram to port 53 of address (IPv4, or IPv6 with or without a zone)
+    and returns the reply, or None when none came within timeout seconds (or the port
+    refused it)."""
+    family, _kind, _proto, _name, peer = socket.getaddrinfo(
+        address, 53, type=socket.SOCK_DGRAM, flags=socket.AI_NUMERICHOST)[0]
+    with socket.socket(family, socket.SOCK_DGRAM) as sock:
         sock.settimeout(timeout)
         try:
-            sock.connect((address, 53))
+            sock.connect(peer)
             sock.send(message)
             return sock.recv(65535)
         except OSError:

@@ -47,11 +47,11 @@ def main() -> int:
 
     work = os.path.abspath(options.work)
     private_resolver = sandbox.prepare(mode, work)
-    print(f"e2e {options.case}: mode {mode}, private resolver files: {'yes' if private_resolver else 'no'}")
-
     processes = Processes()
     dromble = os.path.abspath(options.dromble) if options.dromble else None
     context = cases.Context(mode, private_resolver, work, processes, dromble)
+    print(f"e2e {options.case}: mode {mode}, private resolver files: {'yes' if private_resolver else 'no'}, "
+          f"name server on ::1: {context.ipv6_missing or 'yes'}")
     try:
         case = cases.CASES[options.case]
         if options.case == "screenshot":

@@ -8,6 +8,9 @@ that the system resolver that Dromble uses for host names sees only names the te
 chose and asks only the test's stand-in upstream; and a process namespace, so that
 nothing the test started outlives it. As root without namespaces the tests run on the
 machine's own loopback, and the cases that need the private resolver view are skipped.
+The IPv6 cases need ::1 on loopback (a namespace's loopback has it once it is up, unless
+IPv6 is disabled) and, on the machine's loopback, port 53 of ::1 free; where it is not,
+they are skipped.
 """
 
 import fcntl
@@ -24,8 +27,18 @@ MODE_VARIABLE = "DROMBLE_E2E_SANDBOX"
 NAMESPACE = "namespace"
 HOST = "host"
 
-# The stand-in upstream of the system resolver inside the namespace (stubresolver.py).
+# The stand-in upstream of the system resolver inside the namespace (nameserver.Upstream).
 UPSTREAM_ADDRESS = "127.9.9.9"
+
+IPV6_LOOPBACK = "::1"
+# Host names of the private /etc/hosts: one mapped to ::1 only, one to both an IPv4
+# loopback address where nothing listens and ::1 (RFC 6724 puts ::1 first).
+IPV6_ONLY_HOST = "ns6.dromble.test"
+DUAL_HOST = "dual.dromble.test"
+DUAL_HOST_IPV4 = "127.0.0.2"
+# A link-local address the IPv6 session adds to the namespace's loopback, and its zone.
+LINK_LOCAL = "fe80::53"
+LINK_LOCAL_ZONE = "lo"
 
 # On the machine's own loopback, held from prepare() until the process ends.
 _port53_lock = None
@@ -71,6 +84,30 @@ def bring_up_loopback() -> None:
         fcntl.ioctl(sock, SIOCSIFFLAGS, request.pack(b"lo", flags | IFF_UP))
 
 
+def add_link_local() -> None:
+    """Gives the namespace's loopback (LINK_LOCAL_ZONE) the address LINK_LOCAL/64;
+    loopback does no duplicate address detection, so it is usable at once. Raises
+    OSError."""
+    SIOCSIFADDR = 0x8916
+    request = struct.Struct("16sIi")  # struct in6_ifreq: address, prefix length, interface index
+    with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as sock:
+        address = socket.inet_pton(socket.AF_INET6, LINK_LOCAL)
+        fcntl.ioctl(sock, SIOCSIFADDR, request.pack(address, 64, socket.if_nametoindex(LINK_LOCAL_ZONE)))
+
+
+def ipv6_missing() -> str | None:
+    """Why the IPv6 cases cannot run here, or None when they can: port 53 of ::1 must be
+    free to bind over UDP and TCP (which needs ::1 on loopback: without it the error is
+    "Cannot assign requested address")."""
+    for kind, transport in ((socket.SOCK_DGRAM, "UDP"), (socket.SOCK_STREAM, "TCP")):
+        try:
+            with socket.socket(socket.AF_INET6, kind) as sock:
+                sock.bind((IPV6_LOOPBACK, 53))
+        except OSError as error:
+            return f"{transport} port 53 of {IPV6_LOOPBACK} cannot be bound ({error.strerror})"
+    return None
+
+
 def _bind(source: str, target: str) -> bool:
     if not os.path.exists(target):
         return False
@@ -79,12 +116,16 @@ def _bind(source: str, target: str) -> bool:
 
 def private_resolver_files(folder: str) -> bool:
     """Shows the system resolver files of the test's own (inside the mount namespace
-    only): /etc/hosts maps localhost and this machine's host name to 127.0.0.1, host
-    names go to /etc/hosts and then to DNS, and DNS is the stand-in upstream, with long
-    time-outs so that a question it leaves unanswered stays pending. True when all of
-    them are in place."""
+    only): /etc/hosts maps localhost and this machine's host name to 127.0.0.1,
+    IPV6_ONLY_HOST to ::1 and DUAL_HOST to both DUAL_HOST_IPV4 and ::1; host names go to
+    /etc/hosts and then to DNS, and DNS is the stand-in upstream, with long time-outs so
+    that a question it leaves unanswered stays pending. The order of a name's addresses
+    is the system's default (an empty /etc/gai.conf where the machine has one). True when
+    all of them are in place."""
     files = {
-        "hosts": f"127.0.0.1\tlocalhost\n127.0.0.1\t{socket.gethostname()}\n",
+        "hosts": (f"127.0.0.1\tlocalhost\n127.0.0.1\t{socket.gethostname()}\n"
+                  f"{IPV6_LOOPBACK}\t{IPV6_ONLY_HOST}\n"
+                  f"{DUAL_HOST_IPV4}\t{DUAL_HOST}\n{IPV6_LOOPBACK}\t{DUAL_HOST}\n"),
         "resolv.conf": f"nameserver {UPSTREAM_ADDRESS}\noptions timeout:30 attempts:5\n",
         "nsswitch.conf": "hosts: files dns\n",
     }
@@ -94,6 +135,10 @@ def private_resolver_files(folder: str) -> bool:
         with open(path, "w") as out:
             out.write(text)
         placed = _bind(path, os.path.join("/etc", name)) and placed
+    if os.path.exists("/etc/gai.conf"):
+        path = os.path.join(folder, "gai.conf")
+        open(path, "w").close()
+        placed = _bind(path, "/etc/gai.conf") and placed
     # A name-service cache daemon of the machine would answer host lookups in its place.
     for cache in sorted({os.path.realpath(path) for path in ("/run/nscd", "/var/run/nscd")}):
         if os.path.isdir(cache):

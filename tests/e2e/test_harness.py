@@ -89,6 +89,32 @@ class RecordLines(unittest.TestCase):
                 self.assertEqual(digtranscript.record_lines(owner, rrtype, rdata), expected)
 
 
+class Ip6ArpaNames(unittest.TestCase):
+    NAME = "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"
+    CASES = [  # (address text, its ip6.arpa name)
+        ("2001:db8::1", NAME),
+        # Every text form of RFC 4291 section 2.2 gives the one name, in lower case.
+        ("2001:0DB8:0000:0000:0000:0000:0000:0001", NAME),
+        ("2001:db8:0:0:0:0:0.0.0.1", NAME),
+        ("2001:db8::1:0:0:1", "1.0.0.0.0.0.0.0.0.0.0.0.1.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"),
+        ("2001:db8:1:2:3:4:5:6", "6.0.0.0.5.0.0.0.4.0.0.0.3.0.0.0.2.0.0.0.1.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"),
+        ("::", "0." * 32 + "ip6.arpa"),
+        ("::1", "1." + "0." * 31 + "ip6.arpa"),
+        ("FEDC:BA98:7654:3210::", "0." * 16 + "0.1.2.3.4.5.6.7.8.9.a.b.c.d.e.f.ip6.arpa"),
+        ("::ffff:192.0.2.1", "1.0.2.0.0.0.0.c.f.f.f.f." + "0." * 20 + "ip6.arpa"),
+    ]
+
+    def test_names(self):
+        for text, name in self.CASES:
+            with self.subTest(text=text):
+                self.assertEqual(digtranscript.ip6_arpa_name(text), name)
+
+    def test_no_address(self):
+        for text in ("192.0.2.1", "www.example.test", "2001:db8::g", "2001:db8::1::2", "[::1]", "fe80::1%lo", ""):
+            with self.subTest(text=text), self.assertRaises(ValueError):
+                digtranscript.ip6_arpa_name(text)
+
+
 DIG_NXDOMAIN = """\
 ;; Got answer:
 ;; ->>HEADER<<- opcode: QUERY, status: NXDOMAIN, id: 7
