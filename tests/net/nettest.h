@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,20 @@
 #include "tests/support/recordingsinks.h"
 #include "tests/support/responder.h"
 #include "tests/support/testwindow.h"
+
+// What a completion hook of a socket reported: its error and its length.
+struct Outcome {
+    int16_t error;
+    int length;
+    bool operator==(const Outcome&) const = default;
+};
+
+using Outcomes = std::vector<Outcome>;
+
+inline std::ostream& operator<<(std::ostream& out, const Outcome& o)
+{
+    return out << "(" << o.error << ", " << o.length << ")";
+}
 
 // Starts the sockets layer with a test window as the notification window and records
 // the trace lines; restores every seam afterwards.

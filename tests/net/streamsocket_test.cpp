@@ -19,19 +19,6 @@
 
 namespace {
 
-struct Outcome {
-    int16_t error;
-    int length;
-    bool operator==(const Outcome&) const = default;
-};
-
-using Outcomes = std::vector<Outcome>;
-
-std::ostream& operator<<(std::ostream& out, const Outcome& o)
-{
-    return out << "(" << o.error << ", " << o.length << ")";
-}
-
 // Records its hooks, and whether one ever ran inside a call that started an operation.
 class RecordingStream final : public StreamSocket {
 public:
