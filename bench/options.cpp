@@ -23,21 +23,25 @@ bool Options::parse(int argc, char** argv, const std::map<std::string, std::stri
     return true;
 }
 
-std::optional<QuestionRun> parseQuestionRun(int argc, char** argv, const std::string& inflightName)
+std::optional<QuestionRun> parseQuestionRun(int argc, char** argv, const std::string& inflightName,
+                                            const std::map<std::string, std::string>& more)
 {
+    std::map<std::string, std::string> known = more;
+    known.insert(
+        {{"server", ""}, {"port", "53"}, {"name", ""}, {"count", ""}, {inflightName, "5"}});
     Options options;
-    if (!options.parse(
-            argc, argv,
-            {{"server", ""}, {"port", "53"}, {"name", ""}, {"count", ""}, {inflightName, "5"}})) {
+    if (!options.parse(argc, argv, known)) {
         return std::nullopt;
     }
     const std::optional<long> count = options.count("count", 1000000);
-    const std::optional<long> inflight = options.count(inflightName, 1000);
+    // As many as the terminal form's -j takes.
+    const std::optional<long> inflight = options.count(inflightName, 1024);
     const std::optional<long> port = options.count("port", 65535);
     if (!count || !inflight || !port) {
         return std::nullopt;
     }
-    return QuestionRun{options.text("server"), options.text("name"), *port, *count, *inflight};
+    return QuestionRun{
+        options.text("server"), options.text("name"), *port, *count, *inflight, options};
 }
 
 std::optional<long> Options::count(const std::string& name, long max) const

@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,7 +93,9 @@ public:
                 if (ready && answered(flights[i])) {
                     ++m_answered;
                 }
-                ::close(flights[i].fd);
+                if (flights[i].fd >= 0) {
+                    ::close(flights[i].fd);
+                }
                 flights.erase(flights.begin() + long(i));
             }
         }
@@ -100,15 +103,19 @@ public:
     }
 
 private:
-    // Opens a socket and sends the question with `id`; a failed send shows as no answer.
+    // Opens a socket and sends the question with `id`; a socket that cannot be opened or
+    // a failed send shows as no answer at once.
     InFlight send(uint16_t id)
     {
         InFlight flight{::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0), id,
                         Clock::now() + ReplyGuard};
         m_question[0] = uint8_t(id >> 8);
         m_question[1] = uint8_t(id);
-        ::sendto(flight.fd, m_question.data(), m_question.size(), 0,
-                 reinterpret_cast<const sockaddr*>(&m_server), sizeof m_server);
+        if (flight.fd < 0 ||
+            ::sendto(flight.fd, m_question.data(), m_question.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&m_server), sizeof m_server) < 0) {
+            flight.deadline = Clock::now();
+        }
         return flight;
     }
 
@@ -144,6 +151,13 @@ int main(int argc, char** argv)
         return 2;
     }
     server.sin_port = htons(uint16_t(run->port));
+    // A socket per question in flight beside the standard streams: as many files as the
+    // system lets this process open.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     Floor floor(server, *question);
     const Stopwatch clock;
