@@ -4,15 +4,17 @@
 #include <new>
 #include <utility>
 
-#include "app/addressname.h"
 #include "app/bytetext.h"
 #include "app/history.h"
 #include "app/querytypes.h"
+#include "app/question.h"
 #include "app/transcript.h"
 #include "core/errcodes.h"
 #include "core/settings.h"
 #include "core/tracestream.h"
 #include "net/platform/socketaddress.h"
+
+static_assert(LookupRequest::MaxNameLength == MaxAskedNameLength);
 
 ServerResolver* pendingServer = nullptr;
 int16_t serverError = 0;
@@ -43,10 +45,7 @@ LookupRequest::LookupRequest(const char* name, uint16_t typeCode)
 void LookupRequest::complete(int16_t code)
 {
     if (theController != nullptr) {
-        // errorName gives the empty text for 0: "Complete:" directly followed by a space.
-        TraceStream line;
-        line << "Complete:" << errorName(code) << " " << nameField << "\r\n" << TraceStream::ends;
-        theController->report(line.text);
+        theController->report(completeLine(code, nameField));
     }
     delete this;
 }
@@ -144,19 +143,14 @@ void LookupController::lookup()
         return;
     }
 
-    // An address is asked for all records under its reversed name (in-addr.arpa or
-    // ip6.arpa); the boxes keep what was typed and selected, and are read afresh by the
-    // next lookup.
-    if (isAddressText(m_nameText)) {
-        m_typeIndex = AllRecordsRow;
-        m_nameText = reversedAddressName(m_nameText);
-    } else if (std::string reversed = ip6ArpaName(m_nameText); !reversed.empty()) {
-        m_typeIndex = AllRecordsRow;
-        m_nameText = std::move(reversed);
-    }
-    // A request holds at most MaxNameLength bytes, and a question for such a name always
-    // fits the datagram (12 header bytes, at most 131 for the name, 4 for type and class),
-    // so one test refuses every name that could not be asked whole.
+    // An address is asked for all records under its reversed name; the boxes keep what
+    // was typed and selected, and are read afresh by the next lookup. The Type list always
+    // has a selection; without one, the row it starts with.
+    AskedQuestion question = askedQuestion(std::move(m_nameText), m_typeIndex);
+    m_nameText = std::move(question.name);
+    m_typeIndex = question.typeRow;
+    // A request holds at most MaxNameLength bytes, so one test refuses every name that
+    // could not be asked whole.
     if (m_nameText.size() > LookupRequest::MaxNameLength) {
         TraceStream line;
         line << "Name too long: " << uint32_t(m_nameText.size()) << " bytes, at most "
@@ -164,37 +158,35 @@ void LookupController::lookup()
         report(line.text);
         return;
     }
-    // The Type list always has a selection; without one, the row it starts with.
-    if (m_typeIndex < 0 || m_typeIndex >= QueryTypeCount) {
-        m_typeIndex = AllRecordsRow;
-    }
-    const QueryType& type = queryTypes[m_typeIndex];
+    report(queryLine({m_nameText, m_typeIndex}));
 
-    TraceStream line;
-    line << "Query:" << type.label << ":" << m_nameText.c_str() << TraceStream::ends;
-    report(line.text);
-
-    LookupRequest* request = new (std::nothrow) LookupRequest(m_nameText.c_str(), type.code);
+    LookupRequest* request =
+        new (std::nothrow) LookupRequest(m_nameText.c_str(), queryTypes[m_typeIndex].code);
     if (request != nullptr) {
         request->start(request->nameField);
     }
 }
 
-void LookupController::startServerLookup()
+const char* serverTextProblem(const std::string& text)
 {
-    // A text meant as an IPv6 address (it holds a ":") that is none, or names an
-    // interface that does not exist, could only reach a wrong server: nothing is sent.
     SocketAddress parsed = noAddress();
-    switch (parseIpv6Text(m_serverText, parsed)) {
+    switch (parseIpv6Text(text, parsed)) {
     case Ipv6Text::Malformed:
-        reportServerText("Not a valid IPv6 address: ");
-        return;
+        return "Not a valid IPv6 address: ";
     case Ipv6Text::UnknownZone:
-        reportServerText("No such network interface in IPv6 address: ");
-        return;
+        return "No such network interface in IPv6 address: ";
     case Ipv6Text::NotIpv6:
     case Ipv6Text::Valid:
         break;
+    }
+    return nullptr;
+}
+
+void LookupController::startServerLookup()
+{
+    if (const char* problem = serverTextProblem(m_serverText)) {
+        reportServerText(problem);
+        return;
     }
     ServerResolver* resolver = new (std::nothrow) ServerResolver(m_serverText);
     if (resolver == nullptr) {

@@ -72,6 +72,12 @@ extern ServerResolver* pendingServer;
 // Why the last name-server lookup failed; 0 when it did not.
 extern int16_t serverError;
 
+// Why a Name Server text cannot be asked, as the start of the line that says so with the
+// text: one meant as an IPv6 address (it holds a ":") that is none, or that names an
+// interface that does not exist, could only reach a wrong server. Null when it may be
+// resolved.
+const char* serverTextProblem(const std::string& text);
+
 // Points resolvedServer at `server` (null: none) and deletes the server it held, in one
 // step, so that nothing can read a discarded server.
 void setResolvedServer(Resolver* server);

@@ -28,6 +28,8 @@ constexpr uint16_t DnsPort = 53; // RFC 1035 section 4.2.1
 
 EngineSeams installed;
 
+QueryRequest* answered = nullptr;
+
 // The port a question goes to: the installed seam's, else 53.
 uint16_t questionPort()
 {
@@ -72,6 +74,21 @@ int serverFamily()
 }
 
 } // namespace
+
+QueryRequest* requestBeingAnswered()
+{
+    return answered;
+}
+
+AnswerScope::AnswerScope(QueryRequest* request) : m_outer(answered)
+{
+    answered = request;
+}
+
+AnswerScope::~AnswerScope()
+{
+    answered = m_outer;
+}
 
 void installEngineSeams(const EngineSeams& seams)
 {
@@ -164,6 +181,7 @@ void NameQuery::writeComplete(int16_t error, int length)
 
 void NameQuery::readComplete(int16_t error, int length)
 {
+    const AnswerScope scope(request);
     if (error == 0 && replyTruncated(datagram, identifier)) {
         askOverStream();
         return;

@@ -40,6 +40,24 @@ protected:
     ~QueryRequest() = default;
 };
 
+// The request whose reply the engine is taking right now, or null. Every transcript line
+// the engine writes for a question (its verdict, its records, the word that it goes again
+// over TCP) is written while this names that question's request, so a front end with many
+// questions in flight can tell whose line it is.
+QueryRequest* requestBeingAnswered();
+
+// Names `request` as the one being answered for as long as it exists.
+class AnswerScope {
+public:
+    explicit AnswerScope(QueryRequest* request);
+    ~AnswerScope();
+    AnswerScope(const AnswerScope&) = delete;
+    AnswerScope& operator=(const AnswerScope&) = delete;
+
+private:
+    QueryRequest* m_outer;
+};
+
 // Every live query, in order of creation (stored as NameQuery pointers).
 extern PointerList activeQueries;
 // Requests waiting for a free slot, oldest first (stored as QueryRequest pointers).

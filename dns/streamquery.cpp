@@ -77,5 +77,6 @@ void StreamQuery::readComplete(int16_t error, int length)
         readMore();
         return;
     }
+    const AnswerScope scope(m_query.request);
     m_query.finish(interpretStreamReply(m_reply + PrefixSize, promised, m_query.identifier));
 }

@@ -57,7 +57,8 @@ std::optional<std::string> missingDisplayReason()
 
 std::string noDisplayLine(const std::string& reason)
 {
-    return "dromble: cannot open a display: " + reason + "\n";
+    return "dromble: cannot open a display: " + reason +
+           "; to look names up in a terminal, give them as arguments (dromble --help)\n";
 }
 
 DisplayGuard::DisplayGuard()

@@ -17,6 +17,7 @@
 #include "app/lookup.h"
 #include "app/querytypes.h"
 #include "app/settingsfile.h"
+#include "app/socketsstart.h"
 #include "app/startuplookup.h"
 #include "app/ui/aboutdialog.h"
 #include "app/ui/boxadapters.h"
@@ -58,41 +59,13 @@ void showOutOfTimers(QWidget* parent)
 }
 
 // Starts the sockets interface, asking for version 1.1: true when it runs with that
-// version. A start that grants another version is stopped again and counts as failed.
+// version.
 bool startSockets(sock::StartupData& data)
 {
-    const int16_t result = installedSeams.startSockets != nullptr
-                               ? installedSeams.startSockets(sock::Version11, data)
-                               : sock::startup(sock::Version11, data);
-    if (result != 0) {
-        return false;
-    }
-    if (data.version != sock::Version11) {
-        sock::cleanup();
-        sock::setLastError(err::VerNotSupported);
-        return false;
-    }
-    return true;
-}
-
-// The start-up lines of the debug log: "Init", the implementation's description and
-// status texts when they are not empty, then its limits.
-void logStartup(const sock::StartupData& data)
-{
-    if (!logWrites()) {
-        return; // no line to make
-    }
-    writeLog("Init");
-    if (data.description[0] != '\0') {
-        writeLog(data.description);
-    }
-    if (data.systemStatus[0] != '\0') {
-        writeLog(data.systemStatus);
-    }
-    TraceStream line;
-    line << "Max Sockets = " << data.maxSockets << " Max UDP Datagram = " << data.maxUdpDatagram
-         << TraceStream::ends;
-    writeLog(line.text);
+    return acceptSocketsStart(installedSeams.startSockets != nullptr
+                                  ? installedSeams.startSockets(sock::Version11, data)
+                                  : sock::startup(sock::Version11, data),
+                              data);
 }
 
 } // namespace
@@ -168,7 +141,7 @@ bool LookupDialog::initialise()
     sock::StartupData data;
     if (startSockets(data)) {
         setNotificationWindow(this);
-        logStartup(data);
+        logSocketsStartup(data);
         readLocalHostName();
         startHostLookup();
     }

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 
+#include "app/terminal/terminalrun.h"
 #include "app/ui/displaycheck.h"
 #include "app/ui/leakcheck.h"
 #include "app/ui/lookupapp.h"
 
 int main(int argc, char** argv)
 {
+    // With arguments, Dromble looks names up in the terminal: no display, no widgets.
+    if (argc > 1) {
+        const int status = runTerminal(argc, argv);
+        checkLeaksNow();
+        return status;
+    }
     if (const std::optional<std::string> reason = missingDisplayReason()) {
         std::fputs(noDisplayLine(*reason).c_str(), stderr);
         return 1;

@@ -12,7 +12,7 @@ inline constexpr char AboutCaption[] = "About Dromble";
 inline constexpr char AboutMenuItem[] = "&About Dromble...";
 
 // The first line of the About text, with its leading space.
-inline constexpr char VersionLine[] = " Dromble version 1.3 (16bit)";
+inline constexpr char VersionLine[] = " Dromble version " DROMBLE_VERSION " (16bit)";
 
 // String 128: the terms of use.
 inline constexpr char TermsOfUse[] =

@@ -74,6 +74,28 @@ TEST_F(StartupTest, TheSettingsFileIsWrittenAtEveryShutdown)
         << settingsFileText();
 }
 
+TEST_F(StartupTest, WithoutADefaultTheBoxStartsWithTheSystemsNameServerAndSavesIt)
+{
+    writeResolvConf("search example.test\nnameserver 127.0.0.1\nnameserver 192.0.2.1\n");
+    openDialog();
+    const QComboBox* servers = dialog->layout().nameServer;
+    EXPECT_EQ(servers->itemText(0), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(servers->currentText(), QStringLiteral("127.0.0.1"));
+    // The first Lookup goes to it without any typing in the Name Server box.
+    typeName("example.test");
+    pressLookup();
+    ASSERT_TRUE(waitForLine("Complete: example.test"));
+    EXPECT_EQ(nameServer.received.size(), 1u);
+    closeDialog();
+    EXPECT_NE(settingsFileText().find("\nNameserver=127.0.0.1\n"), std::string::npos)
+        << settingsFileText();
+
+    // The next run starts with the saved default, whatever the system lists by then.
+    writeResolvConf("nameserver 192.0.2.1\n");
+    openDialog();
+    EXPECT_EQ(dialog->layout().nameServer->itemText(0), QStringLiteral("127.0.0.1"));
+}
+
 TEST_F(StartupTest, SaveMakesTheBoxsTextTheDefaultNameServer)
 {
     writeSettingsFile("[Settings]\nNameserver=ns1\n[NameServers]\nNameserver-1=ns2\n");
@@ -386,7 +408,8 @@ TEST(Program, WithoutADisplayItSaysSoInOneLine)
     const auto [status, error] = runProgram({});
     EXPECT_EQ(status, 1);
     EXPECT_EQ(error,
-              "dromble: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+              "dromble: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set; to look "
+              "names up in a terminal, give them as arguments (dromble --help)\n");
 }
 
 TEST(Program, WhenTheDisplayCannotBeOpenedItSaysSoInOneLine)

@@ -1,0 +1,37 @@
+#include "app/question.h"
+
+#include <utility>
+
+#include "app/addressname.h"
+#include "app/querytypes.h"
+#include "core/errcodes.h"
+#include "core/tracestream.h"
+
+AskedQuestion askedQuestion(std::string name, int16_t typeRow)
+{
+    if (isAddressText(name)) {
+        return {reversedAddressName(name), AllRecordsRow};
+    }
+    if (std::string reversed = ip6ArpaName(name); !reversed.empty()) {
+        return {std::move(reversed), AllRecordsRow};
+    }
+    if (typeRow < 0 || typeRow >= QueryTypeCount) {
+        typeRow = AllRecordsRow;
+    }
+    return {std::move(name), typeRow};
+}
+
+const char* queryLine(const AskedQuestion& question)
+{
+    TraceStream line;
+    line << "Query:" << queryTypes[question.typeRow].label << ":" << question.name.c_str()
+         << TraceStream::ends;
+    return line.text;
+}
+
+const char* completeLine(int16_t code, const char* name)
+{
+    TraceStream line;
+    line << "Complete:" << errorName(code) << " " << name << "\r\n" << TraceStream::ends;
+    return line.text;
+}

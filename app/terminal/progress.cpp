@@ -1,0 +1,34 @@
+#include "app/terminal/progress.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds RedrawInterval(100);
+
+} // namespace
+
+Progress::Progress(std::FILE* err, bool shown, std::size_t total)
+    : m_err(err), m_shown(shown), m_total(total)
+{
+}
+
+void Progress::update(std::size_t answered, std::size_t failed,
+                      std::chrono::steady_clock::time_point now)
+{
+    if (!m_shown || (m_visible && answered < m_total && now - m_drawnAt < RedrawInterval)) {
+        return;
+    }
+    std::fprintf(m_err, "\r%zu/%zu answered, %zu failed\033[K", answered, m_total, failed);
+    std::fflush(m_err);
+    m_visible = true;
+    m_drawnAt = now;
+}
+
+void Progress::erase()
+{
+    if (!m_visible) {
+        return;
+    }
+    std::fputs("\r\033[K", m_err);
+    std::fflush(m_err);
+    m_visible = false;
+}

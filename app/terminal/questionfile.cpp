@@ -1,0 +1,117 @@
+#include "app/terminal/questionfile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/terminal/commandline.h"
+#include "app/terminal/typewords.h"
+#include "core/retryoninterrupt.h"
+
+namespace {
+
+constexpr std::string_view Blanks = " \t";
+
+// The words of a line, up to three: a third means the line has too many.
+std::vector<std::string_view> wordsOf(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t at = line.find_first_not_of(Blanks);
+    while (at != std::string_view::npos && words.size() < 3) {
+        const std::size_t end = std::min(line.find_first_of(Blanks, at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = line.find_first_not_of(Blanks, end);
+    }
+    return words;
+}
+
+// The line's question, or why it is bad.
+std::string readLine(std::string_view line, int16_t typeRow, FileQuestions& into)
+{
+    const std::vector<std::string_view> words = wordsOf(line);
+    if (words.empty() || words[0][0] == '#') {
+        return {};
+    }
+    if (words.size() > 2) {
+        return "more than a name and a type";
+    }
+    if (line.find('\0') != std::string_view::npos) {
+        return "holds a zero byte";
+    }
+    if (words.size() == 2) {
+        typeRow = typeRowOfWord(words[1]);
+        if (typeRow < 0) {
+            return "unknown type word: " + std::string(words[1]);
+        }
+    }
+    AskedQuestion question = askedQuestion(std::string(words[0]), typeRow);
+    if (question.name.size() > MaxAskedNameLength) {
+        return nameTooLongLine(question.name);
+    }
+    into.questions.push_back(std::move(question));
+    return {};
+}
+
+} // namespace
+
+void readQuestionLines(std::string_view text, std::string_view fileName, int16_t typeRow,
+                       FileQuestions& into)
+{
+    std::size_t number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t feed = text.find('\n');
+        std::string_view line = text.substr(0, feed);
+        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (std::string problem = readLine(line, typeRow, into); !problem.empty()) {
+            into.problems.push_back(std::string(fileName) + ":" + std::to_string(number) + ": " +
+                                    problem);
+        }
+    }
+}
+
+std::optional<std::string> readQuestionFile(const std::string& path, std::string& reason)
+{
+    const bool standardInput = path == "-";
+    const int descriptor =
+        standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got =
+            retryOnInterrupt([&] { return ::read(descriptor, chunk, sizeof chunk); });
+        if (got < 0) {
+            reason = std::strerror(errno);
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (bytes.size() + std::size_t(got) > MaxQuestionFileSize) {
+            reason = "larger than 64 MiB";
+            break;
+        }
+        bytes.append(chunk, std::size_t(got));
+    }
+    if (!standardInput) {
+        ::close(descriptor);
+    }
+    if (!reason.empty()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string questionFileName(const std::string& path)
+{
+    return path == "-" ? std::string("standard input") : path;
+}

@@ -1,0 +1,435 @@
+#include "app/terminal/terminalrun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+#include <utility>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QObject>
+#include <QTimerEvent>
+
+#include "app/bytetext.h"
+#include "app/debuglog.h"
+#include "app/lookup.h"
+#include "app/profile.h"
+#include "app/querytypes.h"
+#include "app/question.h"
+#include "app/settingsfile.h"
+#include "app/socketsstart.h"
+#include "app/systemnameserver.h"
+#include "app/terminal/commandline.h"
+#include "app/terminal/progress.h"
+#include "app/terminal/questionfile.h"
+#include "app/terminal/usage.h"
+#include "core/errcodes.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/sinks.h"
+#include "dns/resolv2.h"
+#include "net/platform/message.h"
+#include "net/platform/sockapi.h"
+#include "net/resolver.h"
+#include "net/routing.h"
+#include "net/sockets.h"
+
+namespace {
+
+constexpr int TickMilliseconds = 1000;
+constexpr int UsageStatus = 2;
+
+// Appends a transcript line as the terminal shows it: as the dialog shows it, with LF for
+// each CR LF, the line's own (as in the "Complete:" line, which the dialog thus follows
+// with an empty line) and the one that ends it.
+void appendLine(std::string& block, std::string_view line)
+{
+    for (std::size_t feed; (feed = line.find("\r\n")) != std::string_view::npos;) {
+        block.append(line.substr(0, feed)).push_back('\n');
+        line.remove_prefix(feed + 2);
+    }
+    block.append(line).push_back('\n');
+}
+
+} // namespace
+
+// The notification window of a run: posted messages go to their sockets and resolvers,
+// and the one-second timer drives every time-out, as in the dialog.
+class TerminalWindow final : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        PostedMessage message;
+        if (unpackMessage(event, message)) {
+            routeMessage(message);
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() == timerId) {
+            tick();
+            return;
+        }
+        QObject::timerEvent(event);
+    }
+
+public:
+    int timerId = 0;
+};
+
+// One question of the run, with the lines it has gathered so far. Owned by the session
+// for the whole run, so the engine's requestBeingAnswered() always names a live one.
+class TerminalQuestion final : public QueryRequest {
+public:
+    TerminalQuestion(TerminalSession& session, AskedQuestion asked)
+        : QueryRequest(nullptr, queryTypes[asked.typeRow].code), m_session(session),
+          m_asked(std::move(asked))
+    {
+        name = m_asked.name.c_str();
+    }
+
+    void complete(int16_t code) override;
+
+    const AskedQuestion& asked() const { return m_asked; }
+    std::string block; // the transcript lines so far, each ending in LF
+
+private:
+    TerminalSession& m_session;
+    const AskedQuestion m_asked;
+};
+
+// Trace lines go to the debug log; transcript lines to the log and to the block of the
+// question being answered. No name server is offered to a history: the terminal keeps
+// none.
+class TerminalSinks final : public OutputSinks {
+public:
+    explicit TerminalSinks(std::FILE* err) : m_err(err) {}
+
+    void traceLine(const char* text) override
+    {
+        if (text != nullptr) {
+            writeLog(text);
+        }
+    }
+    bool takesTraceLines() const override { return logWrites(); }
+    void transcriptLine(const char* text) override
+    {
+        if (text == nullptr) {
+            return;
+        }
+        writeLog(text);
+        // Every question of a run is a TerminalQuestion. A line of no question has no
+        // block to stand in; it still reaches the user.
+        if (QueryRequest* request = requestBeingAnswered()) {
+            appendLine(static_cast<TerminalQuestion*>(request)->block, text);
+        } else {
+            std::string line;
+            appendLine(line, text);
+            std::fputs(line.c_str(), m_err);
+        }
+    }
+    void offerNameServer(const char*) override {}
+
+private:
+    std::FILE* const m_err;
+};
+
+// The name server of the run; once resolved, resolvedServer owns it.
+class TerminalServer final : public Resolver {
+public:
+    explicit TerminalServer(QEventLoop& loop) : m_loop(loop) {}
+
+    void resolved(int16_t error) override
+    {
+        outcome = error;
+        done = true;
+        m_loop.quit();
+    }
+
+    bool done = false;
+    int16_t outcome = 0;
+
+private:
+    QEventLoop& m_loop;
+};
+
+class TerminalSession {
+public:
+    TerminalSession(std::vector<std::string> arguments, TerminalStreams streams)
+        : m_arguments(std::move(arguments)), m_streams(streams), m_sinks(streams.err),
+          m_outIsTerminal(::isatty(::fileno(streams.out)) == 1)
+    {
+        installSinks(&m_sinks);
+    }
+
+    ~TerminalSession()
+    {
+        stop();
+        installSinks(nullptr);
+    }
+
+    bool prepare();
+    void ask();
+    int exitStatus() const { return m_status; }
+    void completed(TerminalQuestion& question, int16_t code);
+
+private:
+    // Ends the run with a usage error: one line, status 2.
+    bool usageError(const std::string& what)
+    {
+        std::fprintf(m_streams.err, "dromble: %s\n", what.c_str());
+        m_status = UsageStatus;
+        return false;
+    }
+    // Prints a text on standard output and ends the run with status 0.
+    bool print(const std::string& text)
+    {
+        std::fputs(text.c_str(), m_streams.out);
+        std::fflush(m_streams.out);
+        return false;
+    }
+    bool readFiles(const CommandLine& line);
+    // The name server's text: @SERVER, else Nameserver, else the system's.
+    std::string serverText(const CommandLine& line) const;
+    bool startSockets();
+    bool resolveServer(const std::string& text);
+    void sendNext();
+    void stop();
+
+    std::vector<std::string> m_arguments;
+    TerminalStreams m_streams;
+    TerminalSinks m_sinks;
+    const bool m_outIsTerminal;
+    TerminalWindow m_window;
+    QEventLoop m_loop;
+    std::vector<AskedQuestion> m_asked;
+    std::vector<std::unique_ptr<TerminalQuestion>> m_questions;
+    std::size_t m_sent = 0;
+    std::size_t m_answered = 0;
+    std::size_t m_failed = 0;
+    std::unique_ptr<Progress> m_progress;
+    bool m_socketsStarted = false;
+    int m_status = 0;
+};
+
+void TerminalQuestion::complete(int16_t code)
+{
+    m_session.completed(*this, code);
+}
+
+bool TerminalSession::prepare()
+{
+    const CommandLine line = parseCommandLine(m_arguments);
+    if (!line.error.empty()) {
+        return usageError(line.error);
+    }
+    if (line.action == CommandLine::Action::Help) {
+        return print(usageText());
+    }
+    if (line.action == CommandLine::Action::Version) {
+        return print(versionText());
+    }
+    // A settings file that cannot be read leaves the defaults in use, as in the dialog.
+    if (const std::optional<std::string> failure = loadSettings()) {
+        std::fprintf(m_streams.err, "dromble: %s\n", failure->c_str());
+    }
+    if (line.inFlight != 0) {
+        settings.MaxResolvers = line.inFlight;
+    }
+    m_asked = line.questions;
+    if (!readFiles(line)) {
+        return false;
+    }
+    const std::string server = serverText(line);
+    if (server.empty()) {
+        return usageError("no name server: give @SERVER, set Nameserver in " +
+                          Profile::settingsPath() + ", or list one in " + resolvConfPath());
+    }
+    if (const char* problem = serverTextProblem(server)) {
+        return usageError(problem + server);
+    }
+    if (!startSockets()) {
+        return false;
+    }
+    return resolveServer(server);
+}
+
+bool TerminalSession::readFiles(const CommandLine& line)
+{
+    FileQuestions read;
+    read.questions = std::move(m_asked);
+    for (const QuestionFile& file : line.files) {
+        std::string reason;
+        const std::optional<std::string> text = readQuestionFile(file.path, reason);
+        if (!text) {
+            return usageError("cannot read " + questionFileName(file.path) + ": " + reason);
+        }
+        readQuestionLines(*text, questionFileName(file.path), file.typeRow, read);
+    }
+    for (const std::string& problem : read.problems) {
+        std::fprintf(m_streams.err, "dromble: %s\n", problem.c_str());
+    }
+    if (!read.problems.empty()) {
+        m_status = 1;
+    }
+    m_asked = std::move(read.questions);
+    return true;
+}
+
+std::string TerminalSession::serverText(const CommandLine& line) const
+{
+    if (line.server) {
+        return std::string(trimmedBlanks(*line.server));
+    }
+    if (const std::string_view saved = trimmedBlanks(savedNameServer()); !saved.empty()) {
+        return std::string(saved);
+    }
+    return systemNameServer();
+}
+
+bool TerminalSession::startSockets()
+{
+    sock::StartupData data;
+    if (!acceptSocketsStart(sock::startup(sock::Version11, data), data)) {
+        std::fprintf(m_streams.err, "dromble: cannot start the sockets interface: %s\n",
+                     errorName(sock::lastError()));
+        m_status = 1;
+        return false;
+    }
+    m_socketsStarted = true;
+    setNotificationWindow(&m_window);
+    logSocketsStartup(data);
+    m_window.timerId = m_window.startTimer(TickMilliseconds);
+    return true;
+}
+
+bool TerminalSession::resolveServer(const std::string& text)
+{
+    TerminalServer* server = new (std::nothrow) TerminalServer(m_loop);
+    if (server == nullptr) {
+        return usageError("name server not found: " + text + ": " + errorName(err::NoBufs));
+    }
+    server->resolve(text.c_str(), timeoutSeconds(settings.InitialTimeout));
+    // A lookup the platform refuses has ended inside resolve().
+    if (!server->done) {
+        m_loop.exec();
+    }
+    if (server->outcome != 0) {
+        const int16_t outcome = server->outcome;
+        delete server;
+        return usageError("name server not found: " + text + ": " + errorName(outcome));
+    }
+    setResolvedServer(server);
+    return true;
+}
+
+void TerminalSession::ask()
+{
+    m_progress = std::make_unique<Progress>(m_streams.err, m_streams.progress, m_asked.size());
+    m_questions.reserve(m_asked.size());
+    // A limit of 0 would start no question at all: one at a time, then.
+    const std::size_t limit = std::max<std::size_t>(settings.MaxResolvers, 1);
+    while (m_sent < m_asked.size() && m_sent < limit) {
+        sendNext();
+    }
+    if (m_answered < m_asked.size()) {
+        m_loop.exec();
+    }
+    m_progress->erase();
+    stop();
+}
+
+void TerminalSession::sendNext()
+{
+    TerminalQuestion* question = new TerminalQuestion(*this, std::move(m_asked[m_sent++]));
+    m_questions.emplace_back(question);
+    const char* query = queryLine(question->asked());
+    writeLog(query);
+    appendLine(question->block, query);
+    question->start();
+}
+
+void TerminalSession::completed(TerminalQuestion& question, int16_t code)
+{
+    const char* complete = completeLine(code, question.name);
+    writeLog(complete);
+    // The line's own CR LF gives the empty line that follows each question's lines.
+    appendLine(question.block, complete);
+    if (m_outIsTerminal) {
+        m_progress->erase();
+    }
+    std::fwrite(question.block.data(), 1, question.block.size(), m_streams.out);
+    std::string().swap(question.block);
+    ++m_answered;
+    if (code != 0) {
+        ++m_failed;
+        m_status = std::max(m_status, 1);
+    }
+    m_progress->update(m_answered, m_failed, std::chrono::steady_clock::now());
+    // The next question takes the slot this one frees: the engine starts it as soon as
+    // this one's query has gone.
+    if (m_sent < m_asked.size()) {
+        sendNext();
+    } else if (m_answered == m_asked.size()) {
+        m_loop.quit();
+    }
+}
+
+void TerminalSession::stop()
+{
+    if (!m_socketsStarted) {
+        return;
+    }
+    m_socketsStarted = false;
+    std::fflush(m_streams.out);
+    closeAll();
+    sock::cleanup();
+    setNotificationWindow(nullptr);
+    m_window.killTimer(m_window.timerId);
+    setResolvedServer(nullptr);
+}
+
+TerminalRun::TerminalRun(std::vector<std::string> arguments, TerminalStreams streams)
+    : m_session(std::make_unique<TerminalSession>(std::move(arguments), streams))
+{
+}
+
+TerminalRun::~TerminalRun() = default;
+
+bool TerminalRun::prepare()
+{
+    return m_session->prepare();
+}
+
+void TerminalRun::ask()
+{
+    m_session->ask();
+}
+
+int TerminalRun::exitStatus() const
+{
+    return m_session->exitStatus();
+}
+
+int runTerminal(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    // Written by whole blocks: a pipe or a file takes them in large pieces.
+    if (::isatty(STDOUT_FILENO) != 1) {
+        static char buffer[1 << 16];
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    }
+    TerminalRun run(std::vector<std::string>(argv + 1, argv + argc),
+                    {stdout, stderr, ::isatty(STDERR_FILENO) == 1});
+    if (run.prepare()) {
+        run.ask();
+    }
+    return run.exitStatus();
+}
