@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -52,6 +53,19 @@ void appendLine(std::string& block, std::string_view line)
         line.remove_prefix(feed + 2);
     }
     block.append(line).push_back('\n');
+}
+
+// Lets the process hold `sockets` sockets beside the descriptors it needs anyway, as far as
+// its hard limit allows: the soft limit is often 1024.
+void raiseFileLimit(std::size_t sockets)
+{
+    constexpr rlim_t Spare = 64;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= sockets + Spare) {
+        return;
+    }
+    limit.rlim_cur = std::min<rlim_t>(sockets + Spare, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace
@@ -243,6 +257,10 @@ bool TerminalSession::prepare()
     if (line.inFlight != 0) {
         settings.MaxResolvers = line.inFlight;
     }
+    // A limit of 0 would start no question at all: one at a time, then.
+    if (settings.MaxResolvers == 0) {
+        settings.MaxResolvers = 1;
+    }
     m_asked = line.questions;
     if (!readFiles(line)) {
         return false;
@@ -307,6 +325,12 @@ bool TerminalSession::startSockets()
     setNotificationWindow(&m_window);
     logSocketsStartup(data);
     m_window.timerId = m_window.startTimer(TickMilliseconds);
+    // Without the timer no time-out could end a question that gets no answer.
+    if (m_window.timerId == 0) {
+        std::fputs("dromble: Out of Timers\n", m_streams.err);
+        m_status = 1;
+        return false;
+    }
     return true;
 }
 
@@ -334,9 +358,9 @@ void TerminalSession::ask()
 {
     m_progress = std::make_unique<Progress>(m_streams.err, m_streams.progress, m_asked.size());
     m_questions.reserve(m_asked.size());
-    // A limit of 0 would start no question at all: one at a time, then.
-    const std::size_t limit = std::max<std::size_t>(settings.MaxResolvers, 1);
-    while (m_sent < m_asked.size() && m_sent < limit) {
+    // Each question in flight holds a socket.
+    raiseFileLimit(settings.MaxResolvers);
+    while (m_sent < m_asked.size() && m_sent < settings.MaxResolvers) {
         sendNext();
     }
     if (m_answered < m_asked.size()) {
@@ -392,7 +416,10 @@ void TerminalSession::stop()
     closeAll();
     sock::cleanup();
     setNotificationWindow(nullptr);
-    m_window.killTimer(m_window.timerId);
+    if (m_window.timerId != 0) {
+        m_window.killTimer(m_window.timerId);
+        m_window.timerId = 0;
+    }
     setResolvedServer(nullptr);
 }
 
