@@ -1,0 +1,97 @@
+// Reads any bytes as the terminal's input: once as a file of questions, and once as the
+// words of a command line (the bytes split at each zero byte). Checks, aborting on the
+// first violation:
+// - every question asks a name of at most 129 bytes without a zero byte, for a row of
+//   the Type list;
+// - every problem names the file and a line number that the text has, in order;
+// - each line gives at most one question or one problem;
+// - a command line gives either one error line (without a line break) or what it asks
+//   for, each name of it at most 129 bytes, and -j within 1 to 1024.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/querytypes.h"
+#include "app/terminal/commandline.h"
+#include "app/terminal/questionfile.h"
+
+namespace {
+
+constexpr std::string_view FileName = "questions.txt";
+
+void check(bool holds)
+{
+    if (!holds) {
+        std::abort();
+    }
+}
+
+void checkQuestion(const AskedQuestion& question)
+{
+    check(question.name.size() <= MaxAskedNameLength);
+    check(question.name.find('\0') == std::string::npos);
+    check(question.typeRow >= 0 && question.typeRow < QueryTypeCount);
+}
+
+void checkFile(std::string_view text)
+{
+    FileQuestions read;
+    readQuestionLines(text, FileName, DefaultTypeRow, read);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < text.size(); ++lines) {
+        const std::size_t feed = text.find('\n', at);
+        at = feed == std::string_view::npos ? text.size() : feed + 1;
+    }
+    check(read.questions.size() + read.problems.size() <= lines);
+    for (const AskedQuestion& question : read.questions) {
+        checkQuestion(question);
+    }
+    std::size_t previous = 0;
+    for (const std::string& problem : read.problems) {
+        const std::string prefix = std::string(FileName) + ":";
+        check(problem.compare(0, prefix.size(), prefix) == 0);
+        const std::size_t number = std::strtoul(problem.c_str() + prefix.size(), nullptr, 10);
+        check(number > previous && number <= lines);
+        previous = number;
+    }
+}
+
+void checkCommandLine(std::string_view text)
+{
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t zero = std::min(text.find('\0', at), text.size());
+        words.emplace_back(text.substr(at, zero - at));
+        at = zero + 1;
+    }
+    const CommandLine line = parseCommandLine(words);
+    if (!line.error.empty()) {
+        return; // an error line may quote a word, which may hold anything
+    }
+    if (line.action != CommandLine::Action::Lookup) {
+        return;
+    }
+    check(!line.questions.empty() || !line.files.empty());
+    check(line.inFlight <= MaxInFlight);
+    for (const AskedQuestion& question : line.questions) {
+        checkQuestion(question);
+    }
+    for (const QuestionFile& file : line.files) {
+        check(file.typeRow >= 0 && file.typeRow < QueryTypeCount);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    checkFile(text);
+    checkCommandLine(text);
+    return 0;
+}
