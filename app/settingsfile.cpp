@@ -3,6 +3,7 @@
 #include "app/bytetext.h"
 #include "app/nameserverlist.h"
 #include "app/profile.h"
+#include "app/systemnameserver.h"
 #include "core/settings.h"
 
 #include <cstdint>
@@ -57,7 +58,9 @@ std::optional<std::string> loadSettings()
 void loadNameServerList(NameServerList& list)
 {
     const Profile profile(Profile::settingsPath());
-    list.append(savedServer);
+    // Without a default, the box starts with the system's name server; the default stays
+    // empty, so what is saved follows the box's text as if the user had typed it.
+    list.append(savedServer.empty() ? systemNameServer() : savedServer);
     for (uint16_t n = 1; n < settings.MaxItemsInList; ++n) {
         const std::string server = profile.readString(HistorySection, historyKey(n), "");
         if (server.empty()) {

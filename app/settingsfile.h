@@ -20,9 +20,11 @@ constexpr std::size_t SavedNameServerMax = 127;
 // leaves the defaults in use; the line that tells the user so comes back (once per run,
 // as only this half reports it), otherwise nullopt.
 [[nodiscard]] std::optional<std::string> loadSettings();
-// Second half: adds the default name server as entry 0 (also when empty), then the
-// history Nameserver-1, 2, ... while n < MaxItemsInList, up to the first missing or
-// empty one, and selects entry 0.
+// Second half: adds the default name server as entry 0, or, when it is empty, the system's
+// name server (systemNameServer(), itself empty when the system lists none), then the
+// history Nameserver-1, 2, ... while n < MaxItemsInList, up to the first missing or empty
+// one, and selects entry 0. The default name server itself stays empty, so a save takes
+// the box's text as the default, whether the system gave it or the user typed it.
 void loadNameServerList(NameServerList& list);
 
 // Writes the five integers, Nameserver and the history entries from position 1 up to the

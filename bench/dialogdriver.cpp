@@ -22,6 +22,8 @@ constexpr std::chrono::seconds HangGuard{300};
 // Far longer than the frame within which the box follows the transcript.
 constexpr std::chrono::seconds BoxGuard{10};
 
+// The server is the default name server, as a user's settings name it: the dialog starts
+// with it and never reads the system's resolver configuration for one.
 std::string settingsText(const std::string& server, long resolvers)
 {
     return "[Settings]\r\nNameserver=" + server + "\r\nMaxResolvers=" + std::to_string(resolvers) +

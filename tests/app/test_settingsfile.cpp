@@ -1,6 +1,7 @@
 #include "app/settingsfile.h"
 
 #include "app/profile.h"
+#include "app/systemnameserver.h"
 #include "appdatatestsupport.h"
 #include "core/settings.h"
 
@@ -24,16 +25,24 @@ using namespace std::string_literals;
 
 // Dromble.ini in a fresh configuration folder (XDG_CONFIG_HOME), built-in defaults in
 // `settings`, and the two halves of loading run as the dialog's initialisation runs them.
+// The system's name server comes from resolvConf() in the same folder, which is missing
+// until a test writes it.
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.valid());
         settings = Settings{};
+        installSystemNameServerSeams({.resolvConfPath = m_resolvConf.c_str()});
     }
-    void TearDown() override { settings = m_saved; }
+    void TearDown() override
+    {
+        installSystemNameServerSeams({});
+        settings = m_saved;
+    }
 
     fs::path file() const { return m_dir.path() / "Dromble.ini"; }
+    fs::path resolvConf() const { return m_resolvConf; }
 
     // Loads `ini` (nullopt: no file) into a fresh list.
     FakeNameServerList load(const std::optional<std::string>& ini)
@@ -50,6 +59,7 @@ protected:
     testsupport::TempDir m_dir;
     testsupport::ScopedEnv m_config{"XDG_CONFIG_HOME", m_dir.path().string()};
     Settings m_saved = settings;
+    std::string m_resolvConf = (m_dir.path() / "resolv.conf").string();
     std::optional<std::string> loadLine; // what the last load said
 };
 
@@ -138,6 +148,89 @@ TEST_F(SettingsFile, MissingKeysKeepTheCurrentValues)
     EXPECT_EQ(settings.MaxResolvers, 3);
     EXPECT_EQ(settings.InitialTimeout, 120);
 }
+
+namespace {
+
+struct FirstRunCase {
+    const char* name;
+    std::optional<std::string> ini;        // nullopt: no Dromble.ini
+    std::optional<std::string> resolvConf; // nullopt: no resolver configuration file
+    std::optional<std::string> typed;      // what the user types into the box before exit
+    std::vector<std::string> entries;      // the box's list after loading
+    std::string loadedDefault;             // savedNameServer() after loading
+    std::string saved;                     // the Nameserver key after the save at exit
+};
+
+void PrintTo(const FirstRunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FirstRun : public SettingsFile, public ::testing::WithParamInterface<FirstRunCase> {};
+
+const std::string SystemServers =
+    "# from the network\nnameserver 192.0.2.53\nnameserver 192.0.2.54\n";
+
+} // namespace
+
+TEST_P(FirstRun, WithoutADefaultTheBoxStartsWithTheSystemsNameServer)
+{
+    const FirstRunCase& c = GetParam();
+    if (c.resolvConf) {
+        writeBytes(resolvConf(), *c.resolvConf);
+    }
+    FakeNameServerList list = load(c.ini);
+    EXPECT_EQ(list.entries, c.entries);
+    EXPECT_EQ(list.selected, 0);
+    EXPECT_EQ(list.currentText(), c.entries.front());
+    // The default itself is what Dromble.ini says, whatever the box shows.
+    EXPECT_EQ(savedNameServer(), c.loadedDefault);
+
+    if (c.typed) {
+        list.editText = *c.typed;
+    }
+    EXPECT_EQ(saveSettings(list), std::nullopt);
+    EXPECT_EQ(Profile(file().string()).readString("Settings", "Nameserver", "<none>"), c.saved);
+    EXPECT_EQ(savedNameServer(), c.saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FirstRun,
+    ::testing::Values(
+        FirstRunCase{"NoSettingsFile",
+                     std::nullopt,
+                     SystemServers,
+                     std::nullopt,
+                     {"192.0.2.53"},
+                     "",
+                     "192.0.2.53"},
+        FirstRunCase{"EmptyNameserverKey",
+                     "[Settings]\nNameserver=\n[NameServers]\n"
+                     "Nameserver-1=ns1\n",
+                     SystemServers,
+                     std::nullopt,
+                     {"192.0.2.53", "ns1"},
+                     "",
+                     "192.0.2.53"},
+        FirstRunCase{"ASetNameserverWins",
+                     "[Settings]\nNameserver=ns.example\n",
+                     SystemServers,
+                     "typed.example",
+                     {"ns.example"},
+                     "ns.example",
+                     "ns.example"},
+        FirstRunCase{"ATypedServerIsSavedInstead",
+                     std::nullopt,
+                     SystemServers,
+                     "typed.example",
+                     {"192.0.2.53"},
+                     "",
+                     "typed.example"},
+        FirstRunCase{
+            "NoResolverConfiguration", std::nullopt, std::nullopt, std::nullopt, {""}, "", ""},
+        FirstRunCase{
+            "NoNameServerInIt", std::nullopt, "search example.test\n", std::nullopt, {""}, "", ""}),
+    [](const ::testing::TestParamInfo<FirstRunCase>& info) { return info.param.name; });
 
 namespace {
 

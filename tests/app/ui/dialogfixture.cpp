@@ -21,6 +21,7 @@
 
 #include "app/appsinks.h"
 #include "app/lookup.h"
+#include "app/systemnameserver.h"
 #include "app/ui/startupseams.h"
 #include "dns/engineseams.h"
 #include "dns/resolv2.h"
@@ -167,6 +168,8 @@ void DialogTest::SetUp()
     installEngineSeams({.questionPort = nameServer.port()});
     hostseam::install();
     installStartupSeams({recordTimer, nullptr});
+    m_resolvConf = (workFolder.path() / "resolv.conf").string();
+    installSystemNameServerSeams({.resolvConfPath = m_resolvConf.c_str()});
 }
 
 void DialogTest::TearDown()
@@ -174,6 +177,7 @@ void DialogTest::TearDown()
     dialog.reset();
     discardLeftovers();
     hostseam::uninstall();
+    installSystemNameServerSeams({});
     installStartupSeams({});
     installEngineSeams({});
     // Shutdown cancelled any name-server lookup. The state is the process's: every test
@@ -188,6 +192,11 @@ void DialogTest::TearDown()
 void DialogTest::writeSettingsFile(const std::string& text)
 {
     testsupport::writeBytes(configFolder.path() / "Dromble.ini", text);
+}
+
+void DialogTest::writeResolvConf(const std::string& text)
+{
+    testsupport::writeBytes(m_resolvConf, text);
 }
 
 void DialogTest::openDialog()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The harness of the main dialog's tests: the real dialog on Qt's offscreen platform, its
-// settings file and debug log in temporary folders, a scripted name server on 127.0.0.1
+// settings file, resolver configuration file (missing unless a test writes it) and debug
+// log in temporary folders, a scripted name server on 127.0.0.1
 // reached through the engine's question-port seam, host lookups answered by the platform
 // layer's seam, and a one-second timer that never fires by itself (tests tick it).
 
@@ -53,6 +54,8 @@ protected:
 
     // Writes Dromble.ini before the dialog opens.
     void writeSettingsFile(const std::string& text);
+    // Writes the resolver configuration file the dialog reads in place of /etc/resolv.conf.
+    void writeResolvConf(const std::string& text);
     // Makes the dialog, initialises it and shows it.
     void openDialog();
     // Presses Close and destroys the dialog.
@@ -94,6 +97,7 @@ protected:
 
 private:
     Settings m_savedSettings;
+    std::string m_resolvConf;
 };
 
 // Finds a modal box while one runs its own loop: runs `inside` on the first modal window

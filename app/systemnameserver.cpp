@@ -1,0 +1,130 @@
+#include "app/systemnameserver.h"
+
+#include "app/settingsfile.h"
+#include "core/retryoninterrupt.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+SystemNameServerSeams installed;
+
+constexpr const char* DefaultResolvConf = "/etc/resolv.conf";
+// Far more than any resolver configuration holds; the first name server is near the top.
+constexpr std::size_t MaxRead = std::size_t(64) << 10;
+
+// The first MaxRead bytes of the regular file at `path`, up to the end of its last whole
+// line when the file goes on beyond them; empty when it cannot be read or is no regular file.
+std::string readHead(const std::string& path)
+{
+    // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below, as is
+    // anything else that is not a regular file (a device could never end).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // One byte beyond the bound tells whether the file goes on.
+        bytes.resize(MaxRead + 1);
+        std::size_t length = 0;
+        while (length < bytes.size()) {
+            const ssize_t got = retryOnInterrupt(
+                [&] { return ::read(fd, bytes.data() + length, bytes.size() - length); });
+            if (got <= 0) {
+                break;
+            }
+            length += static_cast<std::size_t>(got);
+        }
+        if (length > MaxRead) {
+            const std::size_t lastEnd = std::string_view(bytes).substr(0, MaxRead).rfind('\n');
+            length = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+        }
+        bytes.resize(length);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The next word of `line` from `at` on, leaving `at` just after it; empty at the line's end.
+std::string_view nextWord(std::string_view line, std::size_t& at)
+{
+    while (at < line.size() && isBlank(line[at])) {
+        ++at;
+    }
+    const std::size_t start = at;
+    while (at < line.size() && !isBlank(line[at])) {
+        ++at;
+    }
+    return line.substr(start, at - start);
+}
+
+bool holdsControlByte(std::string_view text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The server a `nameserver` line names, or empty when `line` is none or names none a
+// server could be.
+std::string_view serverOf(std::string_view line)
+{
+    if (line.ends_with('\r')) {
+        line.remove_suffix(1);
+    }
+    std::size_t at = 0;
+    // A comment's first word starts with "#" or ";", so it is never "nameserver".
+    if (nextWord(line, at) != "nameserver") {
+        return {};
+    }
+    const std::string_view value = nextWord(line, at);
+    if (value.size() > SavedNameServerMax || holdsControlByte(value)) {
+        return {};
+    }
+    return value;
+}
+
+} // namespace
+
+void installSystemNameServerSeams(const SystemNameServerSeams& seams)
+{
+    installed = seams;
+}
+
+std::string resolvConfPath()
+{
+    return installed.resolvConfPath != nullptr ? installed.resolvConfPath : DefaultResolvConf;
+}
+
+std::string systemNameServer()
+{
+    const std::string bytes = readHead(resolvConfPath());
+    const std::string_view text = bytes;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (const std::string_view server = serverOf(text.substr(start, end - start));
+            !server.empty()) {
+            return std::string(server);
+        }
+        start = end + 1;
+    }
+    return {};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// The system's name server: the first one the resolver configuration file lists, the
+// server used where none is given and Dromble.ini names none.
+
+// A test-only seam (the project's convention, see README "Test seams"): null members mean the
+// program's own behaviour.
+struct SystemNameServerSeams {
+    // The resolver configuration file read instead of /etc/resolv.conf.
+    const char* resolvConfPath = nullptr;
+};
+// Replaces every member; installSystemNameServerSeams({}) restores /etc/resolv.conf.
+void installSystemNameServerSeams(const SystemNameServerSeams& seams);
+
+// The file systemNameServer() reads: the seam's path, else "/etc/resolv.conf".
+std::string resolvConfPath();
+
+// The address of the first `nameserver` line of that file; empty when the file is missing,
+// unreadable, or has none. A line counts when its first word (words are separated by blanks
+// and tabs) is "nameserver"; its value is the next word, and a line without one is passed
+// over. Lines whose first word starts with "#" or ";" are comments; a CR before the line
+// end is no part of the line. Only a regular file is read, and only its first 64 KiB (a line
+// cut there does not count). A value longer than SavedNameServerMax bytes, or holding a
+// control byte, cannot be a server's address: it is passed over too, and a later line may
+// still serve.
+std::string systemNameServer();
