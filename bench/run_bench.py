@@ -7,9 +7,9 @@ machine's loopback as root), and prints the medians side by side.
     run_bench.py --build FOLDER --smoke --work FOLDER
 
 --build is a build folder holding bench/ (udpfloor, enginebench, dialogbench,
-startprobe). --smoke asks each benchmark of Dromble a few questions once and checks
-only their results (every question answered, the results box showing the transcript),
-never their times. Exit status 0: every check passed; 1: one failed; 77: skipped (the
+startprobe, terminalbench) and app/ui/dromble. --smoke asks each benchmark of Dromble a
+few questions once and checks only their results (every question answered, the results
+box showing the transcript, the terminal form's exit status 0), never their times. Exit status 0: every check passed; 1: one failed; 77: skipped (the
 reason is printed).
 """
 
@@ -42,6 +42,8 @@ SMOKE_COUNT = 10
 # Start-ups of each dialog per repetition: a start-up takes tens of milliseconds, and one
 # of them varies by as much as the two dialogs differ.
 STARTUP_SAMPLES = 5
+# Questions in flight of the terminal form's -j figures, and of the floor they are held to.
+JOBS = 64
 
 
 class Bench:
@@ -50,6 +52,8 @@ class Bench:
     def __init__(self, build: str, work: str, processes: Processes):
         self.tools = os.path.join(build, "bench")
         self.work = work
+        self.outputs = os.path.join(work, "outputs")
+        os.makedirs(self.outputs)
         runtime = os.path.join(work, "runtime")
         os.makedirs(runtime, mode=0o700)
         # In a sanitizer build the leak checker ignores what the system's libraries keep on
@@ -61,6 +65,8 @@ class Bench:
         if find_tool("Xvfb"):
             display = start_xvfb(processes, os.path.join(work, "xvfb.log"))
             self.platforms["Xvfb"] = {**base, "QT_QPA_PLATFORM": "xcb", "DISPLAY": display}
+        # The terminal form needs no display.
+        self.terminal = figures.Terminal(os.path.join(build, "app", "ui", "dromble"), base, self.outputs)
 
     def tool(self, name: str, *args, platform: str = "offscreen") -> dict:
         argv = [os.path.join(self.tools, name), *(str(arg) for arg in args)]
@@ -72,6 +78,24 @@ class Bench:
     def engine(self, count: int, resolvers: int) -> dict:
         return self.tool("enginebench", "--server", SERVER, "--name", NAME, "--count", count,
                          "--resolvers", resolvers)
+
+    def lookups(self, count: int, jobs: int | None = None, checked: bool = False) -> dict:
+        """The terminal form's lookups in-process, with MaxResolvers 5 or -j `jobs`. The
+        transcript goes to /dev/null; when `checked`, to a file whose answered questions
+        are counted."""
+        args = ["--server", SERVER, "--name", NAME, "--count", count]
+        if jobs:
+            args += ["--jobs", jobs]
+        output = os.path.join(self.outputs, "terminalbench.txt") if checked else os.devnull
+        result = self.tool("terminalbench", *args, "--output", output)
+        if checked:
+            with open(output, encoding="utf-8", errors="replace") as written:
+                result["answered"] = figures.terminal_answers(NAME, ANSWER)(written.read())
+        return result
+
+    def dromble(self, count: int, *options) -> dict:
+        """dromble @SERVER -f FILE as a whole process, with MaxResolvers 5 and `options`."""
+        return self.terminal.questions(SERVER, NAME, ANSWER, count, *options)
 
     def dialog(self, count: int, resolvers: int, platform: str) -> dict:
         return self.tool("dialogbench", "--server", SERVER, "--name", NAME, "--count", count,
@@ -102,12 +126,19 @@ def figure_runs(bench: Bench, count: int):
     runs = {
         "floor5": ("udpfloor K=5", lambda: bench.udpfloor(count, 5)),
         "floor1": ("udpfloor K=1", lambda: bench.udpfloor(count, 1)),
+        "floor64": (f"udpfloor K={JOBS}", lambda: bench.udpfloor(count, JOBS)),
         "engine5": ("engine M=5", lambda: bench.engine(count, 5)),
         "engine1": ("engine M=1", lambda: bench.engine(count, 1)),
-        "dig": (f"dig -f ({count} lines)", lambda: figures.dig_batch(SERVER, NAME, ANSWER, count, bench.work)),
+        "dig": (f"dig -f ({count} lines)",
+                lambda: figures.dig_batch(SERVER, NAME, ANSWER, count, bench.outputs)),
     }
     if find_tool("kdig"):
-        runs["kdig"] = (f"kdig ({count} on one line)", lambda: figures.kdig_line(SERVER, NAME, ANSWER, count))
+        runs["kdig"] = (f"kdig ({count} on one line)",
+                        lambda: figures.kdig_line(SERVER, NAME, ANSWER, count, bench.outputs))
+    runs["dromble5"] = ("dromble -f, M=5 (process)", lambda: bench.dromble(count))
+    runs["dromble64"] = (f"dromble -f -j {JOBS} (process)", lambda: bench.dromble(count, "-j", JOBS))
+    runs["terminal5"] = ("terminal lookups M=5", lambda: bench.lookups(count))
+    runs["terminal64"] = (f"terminal lookups -j {JOBS}", lambda: bench.lookups(count, JOBS))
     for platform in bench.platforms:
         for resolvers in (5, 1):
             runs[f"dialog{resolvers}-{platform}"] = (
@@ -118,6 +149,8 @@ def figure_runs(bench: Bench, count: int):
     runs["start-times"] = ("start-up times", lambda: startups(bench, shown))
     runs["start-real"] = ("start-up probe, real dialog", lambda: bench.start_real([100, 10000], shown))
     runs["start-bare"] = ("start-up probe, bare dialog", lambda: bench.start_bare(shown))
+    runs["start-terminal"] = ("terminal start-up",
+                              lambda: bench.terminal.startup(SERVER, NAME, ANSWER, STARTUP_SAMPLES))
     return runs
 
 
@@ -132,7 +165,7 @@ def full_run(bench: Bench, count: int, repetitions: int) -> int:
             results[key].append(run())
     medians = {key: figures.medians(values) for key, values in results.items()}
     labels = {key: label for key, (label, _run) in runs.items()}
-    print(report.table(medians, labels, count, repetitions, STARTUP_SAMPLES))
+    print(report.table(medians, labels, count, repetitions, STARTUP_SAMPLES, JOBS))
     return 0
 
 
@@ -142,8 +175,14 @@ def smoke_run(bench: Bench) -> int:
     n = SMOKE_COUNT
     checks = [("udpfloor K=5", bench.udpfloor(n, 5), "answered", n),
               ("udpfloor K=1", bench.udpfloor(n, 1), "answered", n),
+              (f"udpfloor K={JOBS}", bench.udpfloor(n, JOBS), "answered", n),
               ("engine M=5", bench.engine(n, 5), "answered", n),
-              ("engine M=1", bench.engine(n, 1), "answered", n)]
+              ("engine M=1", bench.engine(n, 1), "answered", n),
+              ("terminal lookups M=5", bench.lookups(n, checked=True), "answered", n),
+              (f"terminal lookups -j {JOBS}", bench.lookups(n, JOBS, checked=True), "answered", n),
+              ("dromble -f, M=5", bench.dromble(n), "answered", n),
+              (f"dromble -f -j {JOBS}", bench.dromble(n, "-j", JOBS), "answered", n),
+              ("dromble --version, one question", bench.terminal.startup(SERVER, NAME, ANSWER, 1), None, None)]
     for platform in bench.platforms:
         for resolvers in (5, 1):
             checks.append((f"dialog M={resolvers} {platform}", bench.dialog(n, resolvers, platform), "answered", n))
@@ -151,7 +190,8 @@ def smoke_run(bench: Bench) -> int:
         checks.append((f"start-up bare {platform}", bench.start_bare(platform), "dialog", "bare"))
     failures = 0
     for label, result, field, wanted in checks:
-        good = result.get(field) == wanted and result.get("box", "same") == "same"
+        # A run without a field to check has checked itself (FigureFailed otherwise).
+        good = (field is None or result.get(field) == wanted) and result.get("box", "same") == "same"
         failures += not good
         print(f"{'ok  ' if good else 'FAIL'} {label}: {result}")
     return 1 if failures else 0

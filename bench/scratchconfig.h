@@ -15,6 +15,8 @@ public:
 
     // False when the folder or the file could not be made.
     bool valid() const { return m_valid; }
+    // The folder, for other files of the run that go with it.
+    const std::string& folder() const { return m_folder; }
 
 private:
     std::string m_folder;
