@@ -16,6 +16,7 @@ from nameserver import Upstream, start_nsd
 from processes import Processes
 from sandbox import Skip
 from session import Dromble
+from terminal import Terminal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSIONS = os.path.join(HERE, "sessions")
@@ -49,10 +50,23 @@ class Context:
             self._desktop = Desktop(start_xvfb(self.processes, os.path.join(self.work, "xvfb.log")))
         return self._desktop
 
-    def program(self, name: str) -> Dromble:
+    def _need_program(self) -> None:
         if not self.dromble or not os.access(self.dromble, os.X_OK):
             raise Skip(f"the dromble program is not built ({self.dromble})")
+
+    def program(self, name: str) -> Dromble:
+        self._need_program()
         return Dromble(self.processes, self.desktop(), self.dromble, os.path.join(self.work, name))
+
+    def terminal(self, name: str) -> Terminal:
+        """The program run in a terminal, with arguments and without a display."""
+        self._need_program()
+        return Terminal(self.dromble, os.path.join(self.work, name))
+
+    def resolv_conf(self, text: str) -> None:
+        """Gives the private /etc/resolv.conf the text, for the programs started after."""
+        self.need_namespace("a resolver configuration of the test's own")
+        sandbox.write_resolv_conf(self.work, text)
 
     def need_ipv6(self, why: str) -> None:
         if self.ipv6_missing is not None:
@@ -263,12 +277,21 @@ def blocks(lines: list[bytes]) -> list[list[bytes]]:
 
 
 def sent_question(code: str, typed: str) -> tuple[str, str]:
-    """The Type-list code and name Dromble asks for when typed is in the Name box: an IPv6
-    address is asked for all records under its ip6.arpa name."""
-    try:
-        return "ALL", digtranscript.ip6_arpa_name(typed)
-    except ValueError:
-        return code, typed
+    """The Type-list code and name Dromble asks for when typed is in the Name box (or
+    given to the terminal): an IPv4 or IPv6 address is asked for all records under its
+    in-addr.arpa or ip6.arpa name."""
+    for reversed_name in (digtranscript.in_addr_arpa_name, digtranscript.ip6_arpa_name):
+        try:
+            return "ALL", reversed_name(typed)
+        except ValueError:
+            pass
+    return code, typed
+
+
+def query_line(code: str, typed: str) -> bytes:
+    """The Query: line that starts the lines of the question typed with code."""
+    code, name = sent_question(code, typed)
+    return b"Query:" + scripts.TYPES[code][1].encode() + b":" + name.encode()
 
 
 def differential(context: Context) -> list[str]:
@@ -285,10 +308,10 @@ def differential_v6(context: Context) -> list[str]:
     return compare_with_dig(context, IPV6_SERVER, "differential-v6")
 
 
-def compare_with_dig(context: Context, server: str, label: str) -> list[str]:
-    """Asks dig and Dromble (with server typed into the Name Server box) the questions and
-    the addresses typed as names; for each, Dromble's lines must be those of dig's reply,
-    or where the reply over UDP is truncated, of dig's reply over TCP."""
+def dig_expectations(server: str) -> tuple[list[tuple[str, str]], list[list[bytes]]]:
+    """The questions of the comparison with dig and the addresses typed as names, and for
+    each the transcript lines of dig's reply to it from server, or where the reply over
+    UDP is truncated, of dig's reply over TCP."""
     asked = questions() + ADDRESS_LOOKUPS
     expected = []
     for typed_code, typed in asked:
@@ -297,8 +320,17 @@ def compare_with_dig(context: Context, server: str, label: str) -> list[str]:
         dig = digtranscript.run_dig(server, name, qtype)
         over_tcp = digtranscript.run_dig(server, name, qtype, tcp=True) if digtranscript.truncated(dig) else None
         expected.append(digtranscript.expected_transcript(dig, code, name, over_tcp))
+    return asked, expected
+
+
+def compare_with_dig(context: Context, server: str, label: str) -> list[str]:
+    """Asks dig and Dromble (with server typed into the Name Server box) the questions and
+    the addresses typed as names; for each, Dromble's lines must be those dig reports."""
+    asked, expected = dig_expectations(server)
     program = context.program(label)
-    program.start("[Settings]\nFileDebug=1\n")
+    # The default name server is set, so that no first run reads the machine's own
+    # /etc/resolv.conf where the test runs on the machine's loopback.
+    program.start(f"[Settings]\nFileDebug=1\nNameserver={server}\n")
     program.set_server(server)
     failures = []
     total = 0

@@ -15,6 +15,7 @@ than the reply holds, the same is left out here, each rule named where it is app
 import base64
 import ipaddress
 import re
+import socket
 import subprocess
 
 from script import TYPES
@@ -139,6 +140,22 @@ def ip6_arpa_name(text: str) -> str:
     packed = ipaddress.IPv6Address(text).packed
     nibbles = "".join(f"{byte:02x}" for byte in packed)
     return "".join(nibble + "." for nibble in reversed(nibbles)) + "ip6.arpa"
+
+
+def in_addr_arpa_name(text: str) -> str:
+    """The name under which an IPv4 address is asked (RFC 1035 section 3.5): a text that
+    starts with a digit and that inet_addr reads (also its short forms, "10.1" or "127",
+    but not 255.255.255.255, its error value) has its dot-separated parts reversed, then
+    "in-addr.arpa". Raises ValueError for any other text."""
+    if not text or not "0" <= text[0] <= "9":
+        raise ValueError(f"{text!r} does not start with a digit")
+    try:
+        packed = socket.inet_aton(text)
+    except OSError as error:
+        raise ValueError(f"{text!r} is no IPv4 address") from error
+    if packed == b"\xff" * 4:
+        raise ValueError(f"{text!r} is inet_addr's error value")
+    return ".".join(reversed(text.split("."))) + ".in-addr.arpa"
 
 
 def base64_text(chunks: list[bytes]) -> bytes:

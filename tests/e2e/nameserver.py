@@ -99,3 +99,41 @@ class Upstream:
         self._stopping.set()
         self._thread.join()
         self._sock.close()
+
+
+class Listener:
+    """A UDP socket on port 53 of a loopback address that reads and never answers: a
+    question sent there is kept, unanswered, until `received` takes it (a datagram sent
+    on loopback has arrived by the time its sender's call returns)."""
+
+    def __init__(self, address: str):
+        self._sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            self._sock.bind((address, 53))
+        except OSError:
+            self._sock.close()
+            raise
+        self._sock.setblocking(False)
+
+    def received(self) -> list[bytes]:
+        """The datagrams that arrived since the last call."""
+        datagrams = []
+        while True:
+            try:
+                datagrams.append(self._sock.recv(65535))
+            except BlockingIOError:
+                return datagrams
+
+    def close(self):
+        self._sock.close()
+
+
+def nothing_listens(address: str) -> bool:
+    """True when no UDP socket owns port 53 of address, so that a question sent there is
+    refused at once."""
+    try:
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+            sock.bind((address, 53))
+    except OSError:
+        return False
+    return True

@@ -18,8 +18,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402
 import sandbox  # noqa: E402
+import terminalcases  # noqa: E402
 from processes import Processes, stop_on_signals  # noqa: E402
 from sandbox import SKIP, Skip  # noqa: E402
+
+CASES = {**cases.CASES, **terminalcases.CASES}
+NEEDS = {**cases.NEEDS, **terminalcases.NEEDS}
 
 
 def find_tool(name: str) -> str | None:
@@ -29,7 +33,7 @@ def find_tool(name: str) -> str | None:
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("case", choices=sorted(cases.CASES))
+    parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--work", required=True, help="folder for the case's files (emptied first)")
     parser.add_argument("--dromble", help="the dromble program to drive")
     parser.add_argument("--out", help="where the screenshot case writes its picture")
@@ -37,7 +41,7 @@ def main() -> int:
     stop_on_signals()
 
     try:
-        missing = [tool for tool in ["nsd", *cases.NEEDS[options.case]] if not find_tool(tool)]
+        missing = [tool for tool in ["nsd", *NEEDS[options.case]] if not find_tool(tool)]
         if missing:
             raise Skip("missing " + ", ".join(missing) + " (scripts/deps test installs them)")
         mode = sandbox.enter([os.path.abspath(sys.argv[0]), *sys.argv[1:]])
@@ -53,7 +57,7 @@ def main() -> int:
     print(f"e2e {options.case}: mode {mode}, private resolver files: {'yes' if private_resolver else 'no'}, "
           f"name server on ::1: {context.ipv6_missing or 'yes'}")
     try:
-        case = cases.CASES[options.case]
+        case = CASES[options.case]
         if options.case == "screenshot":
             failures = case(context, os.path.abspath(options.out or os.path.join(work, "screenshot.png")))
         else:

@@ -27,8 +27,10 @@ MODE_VARIABLE = "DROMBLE_E2E_SANDBOX"
 NAMESPACE = "namespace"
 HOST = "host"
 
-# The stand-in upstream of the system resolver inside the namespace (nameserver.Upstream).
+# The stand-in upstream of the system resolver inside the namespace (nameserver.Upstream),
+# the one server of the private /etc/resolv.conf unless a case gives it other text.
 UPSTREAM_ADDRESS = "127.9.9.9"
+RESOLV_CONF = f"nameserver {UPSTREAM_ADDRESS}\noptions timeout:30 attempts:5\n"
 
 IPV6_LOOPBACK = "::1"
 # Host names of the private /etc/hosts: one mapped to ::1 only, one to both an IPv4
@@ -126,7 +128,7 @@ def private_resolver_files(folder: str) -> bool:
         "hosts": (f"127.0.0.1\tlocalhost\n127.0.0.1\t{socket.gethostname()}\n"
                   f"{IPV6_LOOPBACK}\t{IPV6_ONLY_HOST}\n"
                   f"{DUAL_HOST_IPV4}\t{DUAL_HOST}\n{IPV6_LOOPBACK}\t{DUAL_HOST}\n"),
-        "resolv.conf": f"nameserver {UPSTREAM_ADDRESS}\noptions timeout:30 attempts:5\n",
+        "resolv.conf": RESOLV_CONF,
         "nsswitch.conf": "hosts: files dns\n",
     }
     placed = True
@@ -145,6 +147,13 @@ def private_resolver_files(folder: str) -> bool:
             placed = subprocess.run(["mount", "-t", "tmpfs", "tmpfs", cache],
                                     stderr=subprocess.DEVNULL).returncode == 0 and placed
     return placed
+
+
+def write_resolv_conf(work: str, text: str) -> None:
+    """Replaces the text of the private /etc/resolv.conf (of prepare() in namespaces):
+    the file is rewritten in place, so its bind mount shows the new text."""
+    with open(os.path.join(work, "etc", "resolv.conf"), "w") as out:
+        out.write(text)
 
 
 def prepare(mode: str, work: str) -> bool:

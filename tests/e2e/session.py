@@ -20,6 +20,23 @@ class SessionError(Exception):
     pass
 
 
+def program_environment(config: str) -> dict:
+    """The environment of a Dromble the test starts: settings in config (its parent as
+    HOME), no display, the sanitizers' options of the test's own environment."""
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "HOME": os.path.dirname(config),
+        "LANG": "C.UTF-8",
+        "XDG_CONFIG_HOME": config,
+    }
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    # In a sanitizer build: leaks of the system's libraries are not Dromble's.
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={LEAK_SUPPRESSIONS}"]))
+    return env
+
+
 class Dromble:
     def __init__(self, processes: Processes, desktop: Desktop, binary: str, folder: str):
         self._processes = processes
@@ -46,21 +63,13 @@ class Dromble:
         os.chmod(self._runtime, 0o700)
         with open(self.ini_path, "w") as ini:
             ini.write(ini_text)
-        env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": os.path.dirname(self.config),
-            "LANG": "C.UTF-8",
+        env = program_environment(self.config)
+        env.update({
             "DISPLAY": self._desktop.display,
             "QT_QPA_PLATFORM": "xcb",
-            "XDG_CONFIG_HOME": self.config,
             "XDG_RUNTIME_DIR": self._runtime,
             "NO_AT_BRIDGE": "1",
-        }
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
-            if name in os.environ:
-                env[name] = os.environ[name]
-        # In a sanitizer build: leaks of the system's libraries are not Dromble's.
-        env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={LEAK_SUPPRESSIONS}"]))
+        })
         with open(self.output, "wb") as out:
             self.process = self._processes.start("dromble", [self._binary], cwd=self.work, env=env,
                                                  stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)

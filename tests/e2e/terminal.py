@@ -1,0 +1,182 @@
+"""Dromble in a terminal: the built program run with arguments, without a display, and
+what it writes there.
+
+Each run has the folder of its terminal: config/ is XDG_CONFIG_HOME (the Dromble.ini the
+case writes before the run), work/ the current directory (DROMBLE.LOG, question files).
+Standard output holds one block per question, in the order the questions complete: the
+question's transcript lines, LF-ended, then one empty line.
+"""
+
+import collections
+import os
+import pty
+import subprocess
+import threading
+from dataclasses import dataclass
+
+from session import program_environment
+
+RUN_TIMEOUT = 30  # seconds; a run of these cases takes milliseconds, a time-out case two seconds
+
+
+@dataclass
+class Run:
+    args: list
+    status: int
+    out: bytes
+    err: bytes
+    ini_kept: bool  # Dromble.ini is byte for byte what the case wrote
+
+    def command(self) -> str:
+        return "dromble " + " ".join(self.args)
+
+    def err_lines(self) -> list[bytes]:
+        """The lines on standard error (a last one without its LF too)."""
+        lines = self.err.split(b"\n")
+        return lines[:-1] if lines[-1] == b"" else lines
+
+    def describe(self) -> str:
+        return (f"{self.command()}: status {self.status}\n--- standard output ---\n"
+                + self.out.decode(errors="replace") + "--- standard error ---\n" + self.err.decode(errors="replace"))
+
+
+class Terminal:
+    def __init__(self, binary: str, folder: str):
+        self._binary = binary
+        self.config = os.path.join(folder, "config")
+        self.work = os.path.join(folder, "work")
+        for path in (self.config, self.work):
+            os.makedirs(path, exist_ok=True)
+
+    @property
+    def ini_path(self) -> str:
+        return os.path.join(self.config, "Dromble.ini")
+
+    @property
+    def log_path(self) -> str:
+        return os.path.join(self.work, "DROMBLE.LOG")
+
+    def file(self, name: str, text: bytes | str) -> str:
+        """Writes a file into the working directory; returns its name there."""
+        with open(os.path.join(self.work, name), "wb") as out:
+            out.write(text.encode() if isinstance(text, str) else text)
+        return name
+
+    def run(self, args, ini: str = "", stdin: bytes = b"", tty_stderr: bool = False,
+            timeout: float = RUN_TIMEOUT) -> Run:
+        """Writes Dromble.ini, removes an earlier DROMBLE.LOG and runs the program with
+        args; standard input holds stdin, standard error is a pipe or, with tty_stderr,
+        a terminal (a pseudo-terminal whose output the run's err then holds). Raises
+        subprocess.TimeoutExpired (after killing the program) when it runs for longer
+        than timeout seconds."""
+        data = ini.encode()
+        with open(self.ini_path, "wb") as out:
+            out.write(data)
+        if os.path.exists(self.log_path):
+            os.remove(self.log_path)
+        tty = _TerminalOutput() if tty_stderr else None
+        process = subprocess.Popen([self._binary, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=tty.slave if tty else subprocess.PIPE, cwd=self.work,
+                                   env=program_environment(self.config))
+        if tty:
+            tty.started()
+        try:
+            out, err = process.communicate(stdin, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            raise
+        finally:
+            if tty:
+                err = tty.finish()
+        with open(self.ini_path, "rb") as kept:
+            ini_kept = kept.read() == data
+        return Run(list(args), process.returncode, out, err, ini_kept)
+
+
+class _TerminalOutput:
+    """A pseudo-terminal as a program's standard error, read while the program runs."""
+
+    def __init__(self):
+        self._master, self.slave = pty.openpty()
+        self._data = bytearray()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+
+    def started(self) -> None:
+        """The program has its copy of the slave side; ours is closed, so that reading
+        ends when the program's ends."""
+        os.close(self.slave)
+        self._reader.start()
+
+    def _read(self) -> None:
+        while True:
+            try:
+                chunk = os.read(self._master, 4096)
+            except OSError:  # EIO: no program holds the slave side any more
+                return
+            if not chunk:
+                return
+            self._data += chunk
+
+    def finish(self) -> bytes:
+        self._reader.join(timeout=10)
+        os.close(self._master)
+        return bytes(self._data)
+
+
+def terminal_lines(dialog_lines: list[bytes]) -> list[bytes]:
+    """The dialog's transcript lines (as the log splits them) as the terminal writes
+    them: a line that ends in CR LF there (the Complete line) ends in LF alone."""
+    return [line[:-1] if line.endswith(b"\r") else line for line in dialog_lines]
+
+
+def output_blocks(out: bytes) -> list[tuple[bytes, ...]]:
+    """Standard output cut into its blocks, each the lines of one question with the
+    empty line that ends it. Raises ValueError for output that is not made of such
+    blocks: a CR byte, a last line without its LF, lines after the last empty line, an
+    empty line that ends no block."""
+    carriage_return = out.find(b"\r")
+    if carriage_return >= 0:
+        raise ValueError(f"a CR byte at offset {carriage_return}")
+    if out and not out.endswith(b"\n"):
+        raise ValueError("the last line has no LF")
+    blocks = []
+    current = []
+    for line in out.split(b"\n")[:-1]:
+        if not line and not current:
+            raise ValueError(f"an empty line after block {len(blocks)} ends no block")
+        current.append(line)
+        if not line:
+            blocks.append(tuple(current))
+            current = []
+    if current:
+        raise ValueError("the output ends inside a block: " + repr(b"\n".join(current)))
+    return blocks
+
+
+def unmatched(expected, actual) -> tuple[list, list]:
+    """The expected blocks that the output lacks and the output's blocks that were not
+    expected, each as often as it is missing or extra: the blocks compared as a
+    multiset, in no order."""
+    missing = collections.Counter(map(tuple, expected))
+    missing.subtract(collections.Counter(map(tuple, actual)))
+    return ([block for block, count in missing.items() for _ in range(count) if count > 0],
+            [block for block, count in missing.items() for _ in range(-count) if count < 0])
+
+
+def expected_blocks(steps) -> dict[bytes, tuple[bytes, ...]]:
+    """The block of each question a session script answers, in the terminal's form, by
+    its Query: line (the answer of the test's server depends on the question alone).
+    Steps whose lines are no question's whole block (a name too long, a server's
+    error) are left out. Raises ValueError where two steps expect different blocks for
+    one question."""
+    found = {}
+    for step in steps:
+        lines = step.expected
+        if not lines or not lines[0].startswith(b"Query:") or lines[-1] != b"" \
+                or not lines[-2].startswith(b"Complete:"):
+            continue
+        block = tuple(terminal_lines(lines))
+        if found.setdefault(lines[0], block) != block:
+            raise ValueError(f"two blocks expected for {lines[0]!r}")
+    return found
