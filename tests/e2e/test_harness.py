@@ -1,6 +1,7 @@
 """The harness's own translations, checked on hand-written input: dig's presentation form
-into Dromble's lines, the log split into transcript and trace lines, session scripts,
-the records of a zone file."""
+into Dromble's lines, the names Dromble asks for addresses, the log split into
+transcript and trace lines, session scripts, the records of a zone file, the terminal's
+output cut into blocks and compared."""
 
 import os
 import sys
@@ -9,9 +10,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import cases  # noqa: E402
 import digtranscript  # noqa: E402
 import logfile  # noqa: E402
 import script  # noqa: E402
+import terminal  # noqa: E402
 import zonefile  # noqa: E402
 
 
@@ -113,6 +116,83 @@ class Ip6ArpaNames(unittest.TestCase):
         for text in ("192.0.2.1", "www.example.test", "2001:db8::g", "2001:db8::1::2", "[::1]", "fe80::1%lo", ""):
             with self.subTest(text=text), self.assertRaises(ValueError):
                 digtranscript.ip6_arpa_name(text)
+
+
+class InAddrArpaNames(unittest.TestCase):
+    CASES = [  # (address text, its in-addr.arpa name): the parts reversed as typed
+        ("192.0.2.1", "1.2.0.192.in-addr.arpa"),
+        ("10.1", "1.10.in-addr.arpa"),
+        ("127", "127.in-addr.arpa"),
+        ("0x7f.1", "1.0x7f.in-addr.arpa"),
+    ]
+
+    def test_names(self):
+        for text, name in self.CASES:
+            with self.subTest(text=text):
+                self.assertEqual(digtranscript.in_addr_arpa_name(text), name)
+
+    def test_no_address(self):
+        # inet_addr's error value, names (also reversed names typed out), IPv6, nothing.
+        for text in ("255.255.255.255", "www.example.test", "1.2.0.192.in-addr.arpa", "1.2.3.4.5", "::1", ""):
+            with self.subTest(text=text), self.assertRaises(ValueError):
+                digtranscript.in_addr_arpa_name(text)
+
+
+class SentQuestions(unittest.TestCase):
+    def test_query_lines(self):
+        for code, typed, line in [
+            ("MX", "example.test", b"Query:Mail Exchange (MX):example.test"),
+            ("A", "192.0.2.10", b"Query:All records (ALL):10.2.0.192.in-addr.arpa"),
+            ("PTR", "2001:db8::1", b"Query:All records (ALL):" + Ip6ArpaNames.NAME.encode()),
+            ("A", "255.255.255.255", b"Query:Address (A):255.255.255.255"),
+        ]:
+            with self.subTest(typed=typed):
+                self.assertEqual(cases.query_line(code, typed), line)
+
+
+class TerminalOutput(unittest.TestCase):
+    def test_blocks(self):
+        out = b"Query:Address (A):a.b\na.b\tA\t10.0.0.1\nComplete: a.b\n\nQuery:x\nComplete:TIMEOUT x\n\n"
+        self.assertEqual(terminal.output_blocks(out), [
+            (b"Query:Address (A):a.b", b"a.b\tA\t10.0.0.1", b"Complete: a.b", b""),
+            (b"Query:x", b"Complete:TIMEOUT x", b"")])
+        self.assertEqual(terminal.output_blocks(b""), [])
+
+    def test_not_blocks(self):
+        for out in (b"Query:x\r\nComplete: x\r\n\n",  # CR LF line ends
+                    b"Query:x\nComplete: x\n\nQuery:y\n",  # a block without its empty line
+                    b"Query:x\nComplete: x\n",
+                    b"Query:x\nComplete: x\n\n\n",  # an empty line too many
+                    b"\n",
+                    b"Query:x\nComplete: x\n\nQuery:y"):  # no LF at the end
+            with self.subTest(out=out), self.assertRaises(ValueError):
+                terminal.output_blocks(out)
+
+    def test_dialog_lines(self):
+        self.assertEqual(terminal.terminal_lines([b"Query:x", b"x\tTXT\ta\t", b"Complete: x\r", b""]),
+                         [b"Query:x", b"x\tTXT\ta\t", b"Complete: x", b""])
+
+    def test_unmatched_as_multiset(self):
+        a, b, c = (b"Query:a", b""), (b"Query:b", b""), (b"Query:c", b"")
+        self.assertEqual(terminal.unmatched([a, b, a], [b, a, a]), ([], []))
+        self.assertEqual(terminal.unmatched([a, b, a], [a, c]), ([a, b], [c]))
+        self.assertEqual(terminal.unmatched([a], [a, a]), ([], [a]))
+
+    def test_expected_blocks_of_a_session(self):
+        parsed = script.parse("@lookup A a.b\n| Query:Address (A):a.b\n| Complete: a.b\\r\n|\n"
+                              "@lookup A bbbb\n| Name too long: 140 bytes, at most 129\n"
+                              "@server x\n@lookup A a.b\n| Error HOST_NOT_FOUND resolving x\\r\n|\n"
+                              "@lookup MX a.b\n| Query:Mail Exchange (MX):a.b\n| Complete:NO_DATA a.b\\r\n|\n"
+                              "@lookup A a.b\n| Query:Address (A):a.b\n| Complete: a.b\\r\n|\n")
+        self.assertEqual(terminal.expected_blocks(parsed.steps), {
+            b"Query:Address (A):a.b": (b"Query:Address (A):a.b", b"Complete: a.b", b""),
+            b"Query:Mail Exchange (MX):a.b": (b"Query:Mail Exchange (MX):a.b", b"Complete:NO_DATA a.b", b"")})
+
+    def test_expected_blocks_disagree(self):
+        parsed = script.parse("@lookup A a.b\n| Query:Address (A):a.b\n| Complete: a.b\\r\n|\n"
+                              "@lookup A a.b\n| Query:Address (A):a.b\n| Complete:TIMEOUT a.b\\r\n|\n")
+        with self.assertRaises(ValueError):
+            terminal.expected_blocks(parsed.steps)
 
 
 DIG_NXDOMAIN = """\
