@@ -16,7 +16,8 @@ from dataclasses import dataclass
 
 from session import program_environment
 
-RUN_TIMEOUT = 30  # seconds; a run of these cases takes milliseconds, a time-out case two seconds
+RUN_TIMEOUT = 20  # seconds; a run takes milliseconds (a time-out case two seconds), a refusal
+# expected at once is given a ClientTimeout of 30
 
 
 @dataclass

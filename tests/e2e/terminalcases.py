@@ -161,6 +161,23 @@ def grammar_rows(known):
     ]
 
 
+def server_rows(context: Context, link_local: bool):
+    """(@SERVER text, the question asked there, why the row cannot run here or None):
+    every form of server text that the dialog's Name Server box takes."""
+    ipv6 = None if context.ipv6_missing is None else f"needs nsd on ::1, but {context.ipv6_missing}"
+    hosts = ipv6 or (None if context.mode == sandbox.NAMESPACE and context.private_resolver
+                     else "needs the private /etc/hosts of the namespaces")
+    zone = None if link_local else (ipv6 or "needs the namespaces' loopback, to give it a link-local address")
+    www = ("A", "www.example.test")
+    return [
+        ("::1", www, ipv6), ("[::1]", www, ipv6), ("0:0:0:0:0:0:0:1", www, ipv6),
+        (cases.LINK_LOCAL_SERVER, www, zone), ("[FE80::53%lo]", www, zone),
+        # Host names: one mapped to ::1 only; one to 127.0.0.2, where nothing listens, and
+        # ::1, which comes first, also for the question's TCP leg.
+        (sandbox.IPV6_ONLY_HOST, www, hosts), (sandbox.DUAL_HOST, ("A", "big.example.test"), hosts),
+    ]
+
+
 def longest_name_block() -> tuple[bytes, ...]:
     name = LONGEST_NAME.encode()
     return (b"Query:Address (A):" + name, b"Authoritative Answer", b"Name does not exist",
@@ -199,9 +216,14 @@ def terminal_answers(context: Context) -> list[str]:
     """Every question of the dialog's sessions, with every type word in mixed case, ANY,
     IPv4 and IPv6 addresses as names: many questions in flight (the blocks in any order),
     then one at a time (in the order given), each block what the dialog shows; the
-    command line's grammar; files of questions with bad lines; the debug log; the
-    progress count on a terminal."""
-    context.nameserver(SERVER)
+    command line's grammar; the forms of server text; files of questions with bad
+    lines; the debug log; the progress count on a terminal."""
+    link_local = context.mode == sandbox.NAMESPACE and context.ipv6_missing is None
+    if link_local:
+        sandbox.add_link_local()
+        context.nameserver(SERVER, cases.LINK_LOCAL_SERVER)
+    else:
+        context.nameserver(SERVER)
     known = session_blocks()
     terminal = context.terminal("terminal-answers")
     failures = []
@@ -230,6 +252,11 @@ def terminal_answers(context: Context) -> list[str]:
 
     for ini, args, want in grammar_rows(known):
         failures += check(terminal.run(args, ini), exit_status(want), want)
+    for server, question, cannot in server_rows(context, link_local):
+        if cannot:
+            print(f"terminal-answers: skipped @{server}: {cannot}")
+            continue
+        failures += check(terminal.run([f"@{server}", question[1], question[0]], INI), 0, blocks_for(known, [question]))
     # The longest name a question holds is asked; one byte more is a usage error (in
     # terminal-errors).
     failures += check(terminal.run([f"@{SERVER}", LONGEST_NAME], INI), 1, [longest_name_block()])
