@@ -1,0 +1,626 @@
+// Whole runs of the terminal form in-process: the questions go to scripted name servers on
+// loopback (the engine's port seam), Dromble.ini is the test's own (XDG_CONFIG_HOME), the
+// system's name server comes from a fixture file, and a host name never reaches the
+// system's resolver. What the run writes goes to streams in memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/profile.h"
+#include "app/systemnameserver.h"
+#include "app/terminal/terminalrun.h"
+#include "app/terminal/usage.h"
+#include "core/settings.h"
+#include "dns/engineseams.h"
+#include "net/platform/hostlookup.h"
+#include "tests/app/appdatatestsupport.h"
+#include "tests/app/terminal/memstream.h"
+#include "tests/support/answer.h"
+#include "tests/support/loopback.h"
+#include "tests/support/pump.h"
+#include "tests/support/question.h"
+#include "tests/support/responder.h"
+#include "tests/support/streamresponder.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+using Words = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+using Datagram = Responder::Datagram;
+
+constexpr const char* TruncatedLine = "Reply truncated, asking again over TCP";
+
+// What a run wrote and how it ended.
+struct Outcome {
+    bool prepared = false;
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The lines of one question as standard output shows them: its Query line, its other
+// lines, its Complete line and the empty line after it.
+std::string block(const std::string& query, const Lines& lines, const std::string& complete)
+{
+    std::string text = query + "\n";
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text + complete + "\n\n";
+}
+
+// The block of an A question that answerTo answered.
+std::string answeredBlock(const std::string& name)
+{
+    return block("Query:Address (A):" + name, {answerLine(name)}, "Complete: " + name);
+}
+
+// Standard output cut after each empty line: one piece per question when every block is
+// whole.
+Lines blocksOf(const std::string& out)
+{
+    Lines blocks;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find("\n\n", at);
+        const std::size_t next = end == std::string::npos ? out.size() : end + 2;
+        blocks.push_back(out.substr(at, next - at));
+        at = next;
+    }
+    return blocks;
+}
+
+Lines sorted(Lines lines)
+{
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A reply to `question` that carries no records and RCODE `rcode`.
+Bytes replyWithCode(const Bytes& question, uint8_t rcode)
+{
+    Bytes reply = question;
+    reply[2] |= 0x80; // [2] QR
+    reply[3] = uint8_t(0x80 | rcode);
+    return reply;
+}
+
+// The reply that says the answer did not fit a datagram: QR and TC set, no records.
+Bytes truncatedReplyTo(const Bytes& question)
+{
+    Bytes reply = replyWithCode(question, 0);
+    reply[2] |= 0x02; // TC
+    return reply;
+}
+
+// A message over TCP: its two-byte length first.
+Bytes framed(const Bytes& message)
+{
+    Bytes frame = {uint8_t(message.size() >> 8), uint8_t(message.size())};
+    frame.insert(frame.end(), message.begin(), message.end());
+    return frame;
+}
+
+// The question of a TCP connection once all of it has come; empty before.
+Bytes framedQuestion(const StreamResponder::Connection& connection)
+{
+    const Bytes& in = connection.received();
+    const std::size_t length = in.size() < 2 ? 0 : std::size_t(in[0] << 8 | in[1]);
+    if (length == 0 || in.size() < 2 + length) {
+        return {};
+    }
+    return Bytes(in.begin() + 2, in.begin() + 2 + long(length));
+}
+
+// A host-name lookup that finds nothing, in place of the system's resolver.
+int noAddresses(const char*, SocketAddress*, int, char*, std::size_t)
+{
+    return -1;
+}
+
+// A UDP port on 127.0.0.1 where nothing listens: bound, then closed again.
+uint16_t closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where = loopback(htonl(INADDR_LOOPBACK), 0);
+    socklen_t length = sizeof where;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
+        ADD_FAILURE() << "no port to close";
+    }
+    ::close(fd);
+    return ntohs(where.sin_port);
+}
+
+// The questions go to `responder` (at the port of the engine's seam); Dromble.ini lies in
+// a fresh configuration folder, the system's resolver configuration is a fixture file in
+// a folder of its own, and every setting and seam is restored afterwards.
+class TerminalRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(config.valid() && systemFolder.valid() && work.valid());
+        m_saved = settings;
+        settings = Settings{};
+        installEngineSeams({responder.port(), nullptr});
+        installSystemNameServerSeams({m_resolvConf.c_str()});
+        sock::installHostLookupSeams({nullptr, nullptr, noAddresses});
+        writeResolvConf("# no name server\n");
+    }
+    void TearDown() override
+    {
+        sock::installHostLookupSeams({});
+        installSystemNameServerSeams({});
+        installEngineSeams({});
+        settings = m_saved;
+    }
+
+    // Runs the terminal form with `words`, as the program does: prepare(), then ask()
+    // when it may go on.
+    static Outcome run(const Words& words)
+    {
+        MemStream out;
+        MemStream err;
+        Outcome outcome;
+        {
+            TerminalRun terminal(words, {out.file(), err.file(), false});
+            outcome.prepared = terminal.prepare();
+            if (outcome.prepared) {
+                terminal.ask();
+            }
+            outcome.status = terminal.exitStatus();
+        }
+        outcome.out = out.text();
+        outcome.err = err.text();
+        return outcome;
+    }
+
+    std::filesystem::path iniPath() const { return config.path() / "Dromble.ini"; }
+    void writeIni(const std::string& text) const { testsupport::writeBytes(iniPath(), text); }
+    void writeResolvConf(const std::string& text) const
+    {
+        testsupport::writeBytes(m_resolvConf, text);
+    }
+    const std::string& resolvConf() const { return m_resolvConf; }
+
+    // Every question is answered at once by answerTo.
+    void answerEverything(Responder& server)
+    {
+        server.script = [&server](const Datagram& question) {
+            server.reply(question, answerTo(question.data));
+        };
+    }
+
+    testsupport::TempDir config;
+    testsupport::TempDir systemFolder;
+    testsupport::TempDir work;
+    testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().string()};
+    Responder responder{"127.0.0.1"};
+
+private:
+    Settings m_saved;
+    std::string m_resolvConf = (systemFolder.path() / "resolv.conf").string();
+};
+
+class ThreeQuestionsTest : public TerminalRunTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ThreeQuestionsTest, GiveThreeBlocksOfLfEndedLines)
+{
+    const std::string address = GetParam();
+    std::unique_ptr<Responder> v6;
+    Responder* server = &responder;
+    if (address.find(':') != std::string::npos) {
+        if (!hasIpv6Loopback()) {
+            GTEST_SKIP() << "this machine has no ::1";
+        }
+        v6 = std::make_unique<Responder>("::1");
+        server = v6.get();
+        installEngineSeams({server->port(), nullptr});
+    }
+    // The second is answered authoritatively: a verdict line stands before its record.
+    server->script = [server](const Datagram& question) {
+        Bytes reply = answerTo(question.data);
+        if (askedName(question.data) == "two.test") {
+            reply[2] |= 0x04; // AA
+        }
+        server->reply(question, reply);
+    };
+    const Outcome outcome =
+        run({"-j", "1", "@" + address, "one.test", "two.test", "MX", "three.test", "TXT"});
+    EXPECT_TRUE(outcome.prepared);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out,
+              answeredBlock("one.test") +
+                  block("Query:Mail Exchange (MX):two.test",
+                        {"Authoritative Answer", answerLine("two.test")}, "Complete: two.test") +
+                  block("Query:Text (TXT):three.test", {answerLine("three.test")},
+                        "Complete: three.test"));
+    EXPECT_EQ(outcome.out.find('\r'), std::string::npos);
+    ASSERT_EQ(server->received.size(), 3u);
+    EXPECT_EQ(askedType(server->received[0].data), 1);
+    EXPECT_EQ(askedType(server->received[1].data), 15);
+    EXPECT_EQ(askedType(server->received[2].data), 16);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ThreeQuestionsTest,
+                         ::testing::Values("127.0.0.1", "::1", "[::1]"));
+
+// How many questions fly at once: -j, else MaxResolvers of Dromble.ini.
+struct InFlightCase {
+    Words options;
+    const char* ini;
+    std::size_t limit;
+};
+
+void PrintTo(const InFlightCase& c, std::ostream* out)
+{
+    *out << c.limit << " in flight";
+}
+
+class InFlightTest : public TerminalRunTest, public ::testing::WithParamInterface<InFlightCase> {};
+
+// The first `limit` questions are held until all of them have come, then answered one at
+// a time, newest first: each reply only once the question that the previous completion
+// let go has come. So the blocks stand in the order of the replies, never in that of the
+// questions. The last `limit` questions are answered together once they are all in.
+TEST_P(InFlightTest, HoldsTheLimitInFlightAndPrintsEachBlockWholeAsItCompletes)
+{
+    const std::size_t limit = GetParam().limit;
+    writeIni(GetParam().ini);
+    Words words = GetParam().options;
+    words.push_back("@127.0.0.1");
+    Lines held;
+    Lines later;
+    for (std::size_t i = 0; i < limit; ++i) {
+        held.push_back("held" + std::to_string(i) + ".test");
+        later.push_back("later" + std::to_string(i) + ".test");
+    }
+    words.insert(words.end(), held.begin(), held.end());
+    words.insert(words.end(), later.begin(), later.end());
+
+    std::size_t replied = 0;
+    std::size_t most = 0;
+    auto replyTo = [&](const std::string& name) {
+        for (const Datagram& question : responder.received) {
+            if (askedName(question.data) == name) {
+                responder.reply(question, answerTo(question.data));
+                ++replied;
+            }
+        }
+    };
+    responder.script = [&](const Datagram&) {
+        const std::size_t arrived = responder.received.size();
+        most = std::max(most, arrived - replied);
+        if (arrived >= limit && arrived < 2 * limit) {
+            replyTo(held[2 * limit - 1 - arrived]);
+        } else if (arrived == 2 * limit) {
+            for (const std::string& name : later) {
+                replyTo(name);
+            }
+        }
+    };
+    const Outcome outcome = run(words);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(most, limit);
+    EXPECT_EQ(responder.received.size(), 2 * limit);
+
+    Lines expected;
+    for (auto name = held.rbegin(); name != held.rend(); ++name) {
+        expected.push_back(answeredBlock(*name));
+    }
+    Lines blocks = blocksOf(outcome.out);
+    ASSERT_EQ(blocks.size(), 2 * limit) << outcome.out;
+    EXPECT_EQ(Lines(blocks.begin(), blocks.begin() + long(limit)), expected);
+    Lines laterBlocks;
+    for (const std::string& name : later) {
+        laterBlocks.push_back(answeredBlock(name));
+    }
+    EXPECT_EQ(sorted(Lines(blocks.begin() + long(limit), blocks.end())), sorted(laterBlocks));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, InFlightTest,
+    ::testing::Values(InFlightCase{{"-j", "3"}, "[Settings]\nMaxResolvers=5\n", 3},
+                      InFlightCase{{"-j64"}, "[Settings]\nMaxResolvers=2\n", 64},
+                      InFlightCase{{}, "[Settings]\nMaxResolvers=4\n", 4},
+                      InFlightCase{{}, "[Settings]\nMaxResolvers=0\n", 1},
+                      InFlightCase{{}, "", 5}));
+
+// One question's answer does not fit a datagram and comes over TCP; the others' UDP
+// replies are held until that TCP question has come, then sent just before its answer.
+TEST_F(TerminalRunTest, TheTruncatedLineStandsInTheBlockOfItsQuestionOnly)
+{
+    StreamResponder stream("127.0.0.1", responder.port());
+    ASSERT_TRUE(stream.listening()) << "TCP port " << responder.port() << " is taken";
+    std::vector<Datagram> held;
+    bool tcpAnswered = false;
+    responder.script = [&](const Datagram& question) {
+        if (askedName(question.data) == "big.test") {
+            responder.reply(question, truncatedReplyTo(question.data));
+        } else if (tcpAnswered) {
+            responder.reply(question, answerTo(question.data));
+        } else {
+            held.push_back(question);
+        }
+    };
+    stream.script = [&](StreamResponder::Connection& connection) {
+        const Bytes question = framedQuestion(connection);
+        if (question.empty() || tcpAnswered) {
+            return;
+        }
+        tcpAnswered = true;
+        for (const Datagram& waiting : held) {
+            responder.reply(waiting, answerTo(waiting.data));
+        }
+        connection.send(framed(answerTo(question)));
+    };
+    const Outcome outcome = run({"@127.0.0.1", "one.test", "big.test", "two.test", "three.test"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(stream.accepted(), 1u);
+    EXPECT_EQ(sorted(blocksOf(outcome.out)),
+              sorted({answeredBlock("one.test"),
+                      block("Query:Address (A):big.test", {TruncatedLine, answerLine("big.test")},
+                            "Complete: big.test"),
+                      answeredBlock("two.test"), answeredBlock("three.test")}));
+}
+
+// A reply that ends a question with an error; the other question is answered.
+struct FailureCase {
+    const char* what;
+    uint8_t rcode;
+    const char* verdict;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class FailureTest : public TerminalRunTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, AFailedQuestionEndsWithItsCodeAndStatusOne)
+{
+    responder.script = [&](const Datagram& question) {
+        responder.reply(question, askedName(question.data) == "bad.test"
+                                      ? replyWithCode(question.data, GetParam().rcode)
+                                      : answerTo(question.data));
+    };
+    const Outcome outcome = run({"-j", "1", "@127.0.0.1", "ok.test", "bad.test"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out,
+              answeredBlock("ok.test") + block("Query:Address (A):bad.test", {GetParam().verdict},
+                                               "Complete:NO_DATA bad.test"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, FailureTest,
+    ::testing::Values(FailureCase{"no such name", 3, "Name does not exist"},
+                      FailureCase{"refused", 5, "Query refused due to local policy"},
+                      FailureCase{"no data", 0, "Server has no data for this query"}));
+
+TEST_F(TerminalRunTest, AQuestionToAPortWhereNothingListensEndsAtOnceRefused)
+{
+    installEngineSeams({closedPort(), nullptr});
+    const Outcome outcome = run({"@127.0.0.1", "gone.test"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out,
+              block("Query:Address (A):gone.test", {}, "Complete:ECONNREFUSED gone.test"));
+}
+
+// A usage error: one line on standard error, nothing on standard output, nothing sent.
+struct UsageCase {
+    Words words;
+    std::string line; // without "dromble: "
+};
+
+TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
+{
+    answerEverything(responder);
+    writeIni("[Settings]\nNameserver=\n");
+    const std::string missing = (work.path() / "missing.txt").string();
+    const std::string name130 = std::string(63, 'n') + "." + std::string(63, 'n') + ".nn";
+    const UsageCase cases[] = {
+        {{"-x", "@127.0.0.1", "a.test"}, "unknown option: -x"},
+        {{"@127.0.0.1", "-j", "0", "a.test"}, "-j takes a number from 1 to 1024, not: 0"},
+        {{"@127.0.0.1", "-t", "FOO", "a.test"},
+         "-t takes a type word (A CNAME HINFO MB MG MINFO MR MX NS AAAA PTR TXT SOA SRV CAA ALL "
+         "ANY), not: FOO"},
+        {{"@127.0.0.1"}, "no name to look up (dromble --help)"},
+        {{"@127.0.0.1", "a.test", "MX", "TXT"}, "no name to look up for TXT (dromble --help)"},
+        {{"@127.0.0.1", name130}, "name too long: 130 bytes, at most 129: " + name130},
+        {{"@", "a.test"}, "@ needs a name server"},
+        // Neither Dromble.ini nor the resolver configuration names a server.
+        {{"a.test"},
+         "no name server: give @SERVER, set Nameserver in " + iniPath().string() +
+             ", or list one in " + resolvConf()},
+        {{"@2001:db8::zz", "a.test"}, "Not a valid IPv6 address: 2001:db8::zz"},
+        {{"@fe80::1%nosuchif0", "a.test"},
+         "No such network interface in IPv6 address: fe80::1%nosuchif0"},
+        {{"@ns.invalid", "a.test"}, "name server not found: ns.invalid: HOST_NOT_FOUND"},
+        {{"@127.0.0.1", "a.test", "-f", missing},
+         "cannot read " + missing + ": No such file or directory"},
+        {{"@127.0.0.1", "-f", work.path().string()},
+         "cannot read " + work.path().string() + ": Is a directory"},
+    };
+    for (const UsageCase& c : cases) {
+        const Outcome outcome = run(c.words);
+        SCOPED_TRACE(c.line);
+        EXPECT_FALSE(outcome.prepared);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, "dromble: " + c.line + "\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(responder.received.empty());
+}
+
+TEST_F(TerminalRunTest, HelpAndVersionGoToStandardOutputWithStatusZero)
+{
+    answerEverything(responder);
+    const std::pair<Words, std::string> cases[] = {
+        {{"@127.0.0.1", "a.test", "--help"}, usageText()},
+        {{"-h"}, usageText()},
+        {{"--version", "@127.0.0.1", "a.test"}, "dromble " DROMBLE_VERSION "\n"},
+    };
+    for (const auto& [words, text] : cases) {
+        const Outcome outcome = run(words);
+        EXPECT_FALSE(outcome.prepared);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, text);
+        EXPECT_EQ(outcome.err, "");
+    }
+    EXPECT_EQ(usageText().rfind("Usage: dromble", 0), 0u);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(responder.received.empty());
+}
+
+// Where the name server comes from: @SERVER, else Nameserver of Dromble.ini, else the
+// first nameserver line of the resolver configuration. Two servers at the same port tell
+// which one was asked.
+struct ServerCase {
+    const char* what;
+    Words servers;          // the @SERVER words given
+    const char* nameserver; // Nameserver in Dromble.ini
+    const char* resolvConf;
+    bool second; // 127.0.0.2 is asked, else 127.0.0.1
+};
+
+TEST_F(TerminalRunTest, TheServerIsTheLastAtElseTheIniElseTheSystems)
+{
+    Responder other("127.0.0.2", responder.port());
+    answerEverything(responder);
+    answerEverything(other);
+    const ServerCase cases[] = {
+        {"the system's", {}, "", "search test\nnameserver 127.0.0.2\nnameserver 127.0.0.1\n", true},
+        {"the system's", {}, "", "nameserver 127.0.0.1\n", false},
+        {"Dromble.ini's", {}, "127.0.0.2", "nameserver 127.0.0.1\n", true},
+        {"Dromble.ini's", {}, "  127.0.0.1  ", "nameserver 127.0.0.2\n", false},
+        {"@", {"@127.0.0.2"}, "127.0.0.1", "nameserver 127.0.0.1\n", true},
+        {"@", {"@127.0.0.1"}, "127.0.0.2", "nameserver 127.0.0.2\n", false},
+        {"the last @", {"@127.0.0.1", "@127.0.0.2"}, "", "# none\n", true},
+    };
+    for (const ServerCase& c : cases) {
+        SCOPED_TRACE(c.what + std::string(" -> ") + (c.second ? "127.0.0.2" : "127.0.0.1"));
+        writeIni("[Settings]\nNameserver=" + std::string(c.nameserver) + "\n");
+        writeResolvConf(c.resolvConf);
+        responder.received.clear();
+        other.received.clear();
+        Words words = c.servers;
+        words.push_back("a.test");
+        const Outcome outcome = run(words);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, answeredBlock("a.test"));
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(responder.received.size(), c.second ? 0u : 1u);
+        EXPECT_EQ(other.received.size(), c.second ? 1u : 0u);
+    }
+}
+
+TEST_F(TerminalRunTest, BadLinesOfAFileAreNamedAndTheOtherQuestionsStillGo)
+{
+    answerEverything(responder);
+    const std::string file = (work.path() / "q.txt").string();
+    testsupport::writeBytes(file, "good.test\nbad.test FOO\none two three\nother.test MX\n");
+    const Outcome outcome = run({"-j", "1", "@127.0.0.1", "first.test", "-f", file});
+    EXPECT_TRUE(outcome.prepared);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "dromble: " + file + ":2: unknown type word: FOO\n" +
+                               "dromble: " + file + ":3: more than a name and a type\n");
+    // The command line's names first, then the file's lines.
+    EXPECT_EQ(outcome.out, answeredBlock("first.test") + answeredBlock("good.test") +
+                               block("Query:Mail Exchange (MX):other.test",
+                                     {answerLine("other.test")}, "Complete: other.test"));
+}
+
+// Dromble.ini is read, never written: not even created when there is none.
+TEST_F(TerminalRunTest, DrombleIniIsNeverWritten)
+{
+    answerEverything(responder);
+    const std::optional<std::string> cases[] = {
+        std::nullopt,
+        "[Settings]\r\nMaxResolvers=2\r\nNameserver=127.0.0.1\r\n[NameServers]\r\n"
+        "Nameserver-1=192.0.2.9\r\n",
+        "no section\n[Unknown]\nkey=value\n=\n[Settings\n\0\xff tail"s,
+    };
+    for (const std::optional<std::string>& ini : cases) {
+        SCOPED_TRACE(ini ? *ini : "no Dromble.ini");
+        std::filesystem::remove(iniPath());
+        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(30);
+        if (ini) {
+            writeIni(*ini);
+            std::filesystem::last_write_time(iniPath(), past);
+        }
+        const Outcome outcome = run({"@127.0.0.1", "a.test"});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, answeredBlock("a.test"));
+        if (ini) {
+            EXPECT_EQ(testsupport::readBytes(iniPath()), *ini);
+            EXPECT_EQ(std::filesystem::last_write_time(iniPath()), past);
+            EXPECT_EQ(testsupport::entriesIn(config.path()), Lines{"Dromble.ini"});
+        } else {
+            EXPECT_EQ(testsupport::entriesIn(config.path()), Lines{});
+        }
+    }
+}
+
+TEST_F(TerminalRunTest, ASettingsFileThatCannotBeReadIsNamedAndTheRunGoesOn)
+{
+    answerEverything(responder);
+    std::filesystem::create_directory(iniPath());
+    const Outcome outcome = run({"@127.0.0.1", "a.test"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, answeredBlock("a.test"));
+    const std::string said = "dromble: Settings not read, defaults in use: " + iniPath().string();
+    EXPECT_EQ(outcome.err.rfind(said, 0), 0u) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_TRUE(std::filesystem::is_directory(iniPath()));
+}
+
+// With FileDebug=1 the lines also go to DROMBLE.LOG in the current directory; with 0 no
+// log is made.
+TEST_F(TerminalRunTest, FileDebugLogsTheLinesInTheCurrentDirectory)
+{
+    answerEverything(responder);
+    const testsupport::ScopedCwd inWork(work.path());
+    for (const int fileDebug : {1, 0}) {
+        SCOPED_TRACE("FileDebug=" + std::to_string(fileDebug));
+        std::filesystem::remove(work.path() / "DROMBLE.LOG");
+        writeIni("[Settings]\nFileDebug=" + std::to_string(fileDebug) + "\n");
+        const Outcome outcome = run({"@127.0.0.1", "log.test"});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, answeredBlock("log.test"));
+        if (fileDebug == 0) {
+            EXPECT_FALSE(std::filesystem::exists(work.path() / "DROMBLE.LOG"));
+            continue;
+        }
+        const std::string log = testsupport::readBytes(work.path() / "DROMBLE.LOG");
+        const std::size_t query = log.find("Query:Address (A):log.test\n");
+        const std::size_t record = log.find(answerLine("log.test") + "\n");
+        const std::size_t complete = log.find("Complete: log.test\r\n\n");
+        EXPECT_NE(query, std::string::npos) << log;
+        EXPECT_NE(record, std::string::npos) << log;
+        EXPECT_NE(complete, std::string::npos) << log;
+        EXPECT_LT(query, record);
+        EXPECT_LT(record, complete);
+    }
+}
+
+} // namespace
