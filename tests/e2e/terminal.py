@@ -166,10 +166,10 @@ def unmatched(expected, actual) -> tuple[list, list]:
 
 
 def expected_blocks(steps) -> dict[bytes, tuple[bytes, ...]]:
-    """The block of each question a session script answers, in the terminal's form, by
-    its Query: line (the answer of the test's server depends on the question alone).
+    """The lines of each question a session script answers, as the dialog shows them,
+    by its Query: line (the answer of the test's server depends on the question alone).
     Steps whose lines are no question's whole block (a name too long, a server's
-    error) are left out. Raises ValueError where two steps expect different blocks for
+    error) are left out. Raises ValueError where two steps expect different lines for
     one question."""
     found = {}
     for step in steps:
@@ -177,7 +177,7 @@ def expected_blocks(steps) -> dict[bytes, tuple[bytes, ...]]:
         if not lines or not lines[0].startswith(b"Query:") or lines[-1] != b"" \
                 or not lines[-2].startswith(b"Complete:"):
             continue
-        block = tuple(terminal_lines(lines))
+        block = tuple(lines)
         if found.setdefault(lines[0], block) != block:
             raise ValueError(f"two blocks expected for {lines[0]!r}")
     return found

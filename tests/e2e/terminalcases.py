@@ -36,7 +36,8 @@ assert (len(LONGEST_NAME), len(TOO_LONG_NAME)) == (129, 130)
 
 
 def session_blocks() -> dict[bytes, tuple[bytes, ...]]:
-    """The blocks of the dialog's sessions that ask the test's nsd, by Query: line."""
+    """The lines the dialog's sessions expect for the questions they ask the test's nsd,
+    by Query: line."""
     steps = load("lookups.txt").steps + load("ipv6-server.txt").steps
     return expected_blocks(steps)
 
@@ -59,8 +60,8 @@ def type_word(code: str, index: int) -> str:
     return (word, word.lower(), word.capitalize())[index % 3]
 
 
-def blocks_for(known, asked) -> list[tuple[bytes, ...]]:
-    """The expected block of each (code, name typed)."""
+def dialog_blocks(known, asked) -> list[tuple[bytes, ...]]:
+    """The lines the dialog shows for each (code, name typed)."""
     blocks = []
     for code, name in asked:
         line = query_line(code, name)
@@ -70,13 +71,19 @@ def blocks_for(known, asked) -> list[tuple[bytes, ...]]:
     return blocks
 
 
+def blocks_for(known, asked) -> list[tuple[bytes, ...]]:
+    """The block the terminal writes for each (code, name typed)."""
+    return [tuple(terminal_lines(block)) for block in dialog_blocks(known, asked)]
+
+
 def completed_cleanly(block) -> bool:
     """The question completed with the empty code: its Complete line is "Complete: NAME"."""
     return block[-2].startswith(b"Complete: ")
 
 
-def exit_status(blocks, bad_lines: bool = False) -> int:
-    return 0 if all(map(completed_cleanly, blocks)) and not bad_lines else 1
+def exit_status(blocks) -> int:
+    """A run's exit status where no line of a file is bad."""
+    return 0 if all(map(completed_cleanly, blocks)) else 1
 
 
 def describe_blocks(expected, actual, ordered: bool) -> list[str]:
@@ -240,15 +247,15 @@ def terminal_answers(context: Context) -> list[str]:
         failures.append("DROMBLE.LOG was written without FileDebug=1")
     print(f"terminal-answers: {len(asked)} questions of the dialog's sessions, 64 in flight")
 
-    # TYPE NAME, one question at a time, with the debug log: the log holds the blocks'
-    # lines as the dialog's log does (CR LF and all).
+    # TYPE NAME, one question at a time, with the debug log: the log holds the lines as
+    # the dialog's log does, CR LF and all.
     words = [word for index, (code, name) in enumerate(asked) for word in (type_word(code, index + 1), name)]
     run = terminal.run([f"@{SERVER}", "-j", "1", *words], INI + "FileDebug=1\n")
     failures += check(run, exit_status(blocks), blocks)
     logged = logfile.transcript_lines(logfile.read_lines(terminal.log_path))
-    if terminal_lines(logged) != [line for block in blocks for line in block]:
-        failures.append("DROMBLE.LOG's transcript lines are not the blocks'\n"
-                        + diff([line for block in blocks for line in block], terminal_lines(logged), "log"))
+    shown = [line for block in dialog_blocks(known, asked) for line in block]
+    if logged != shown:
+        failures.append("DROMBLE.LOG's transcript lines are not the dialog's\n" + diff(shown, logged, "log"))
 
     for ini, args, want in grammar_rows(known):
         failures += check(terminal.run(args, ini), exit_status(want), want)

@@ -185,8 +185,8 @@ class TerminalOutput(unittest.TestCase):
                               "@lookup MX a.b\n| Query:Mail Exchange (MX):a.b\n| Complete:NO_DATA a.b\\r\n|\n"
                               "@lookup A a.b\n| Query:Address (A):a.b\n| Complete: a.b\\r\n|\n")
         self.assertEqual(terminal.expected_blocks(parsed.steps), {
-            b"Query:Address (A):a.b": (b"Query:Address (A):a.b", b"Complete: a.b", b""),
-            b"Query:Mail Exchange (MX):a.b": (b"Query:Mail Exchange (MX):a.b", b"Complete:NO_DATA a.b", b"")})
+            b"Query:Address (A):a.b": (b"Query:Address (A):a.b", b"Complete: a.b\r", b""),
+            b"Query:Mail Exchange (MX):a.b": (b"Query:Mail Exchange (MX):a.b", b"Complete:NO_DATA a.b\r", b"")})
 
     def test_expected_blocks_disagree(self):
         parsed = script.parse("@lookup A a.b\n| Query:Address (A):a.b\n| Complete: a.b\\r\n|\n"
