@@ -431,18 +431,17 @@ def terminal_timeout(context: Context) -> list[str]:
 
 # --- the terminal beside the dialog and beside dig ------------------------------------------
 
-# The questions the dialog and the terminal are both asked, by server: each type of the
-# Type list, bytes that are no UTF-8, an answer over TCP, no answer, a referral, a label
-# too long for the server, addresses as names; then a server that refuses.
+# The questions the dialog and the terminal are both asked, by server: answers with
+# glue, escapes in strings, bytes that are no UTF-8, the data fields of the types of
+# today, an answer over TCP, no answer, a referral, a label too long for the server,
+# addresses as names; then a server that refuses. (terminal-answers compares the
+# terminal with every question of the dialog's sessions.)
 DIALOG_QUESTIONS = [
-    (SERVER, [("A", "www.example.test"), ("CNAME", "alias.example.test"), ("HINFO", "hinfo.example.test"),
-              ("MB", "mb.example.test"), ("MG", "mg.example.test"), ("MINFO", "minfo.example.test"),
-              ("MR", "mr.example.test"), ("MX", "example.test"), ("NS", "example.test"),
-              ("AAAA", "aaaa.example.test"), ("PTR", "ptr.example.test"), ("TXT", "txtesc.example.test"),
-              ("SOA", "example.test"), ("SRV", "_sip._tcp.example.test"), ("CAA", "caa.example.test"),
-              ("ALL", "odd.example.test"), ("ALL", "svc.example.test"), ("A", "big.example.test"),
-              ("ALL", "nx.example.test"), ("MX", "deleg.example.test"), ("A", "a" * 70 + ".example.test"),
-              ("PTR", "192.0.2.1"), ("MX", "2001:db8::1")]),
+    (SERVER, [("A", "www.example.test"), ("CNAME", "alias.example.test"), ("MX", "example.test"),
+              ("AAAA", "aaaa.example.test"), ("TXT", "txtesc.example.test"), ("SRV", "_sip._tcp.example.test"),
+              ("CAA", "caa.example.test"), ("ALL", "odd.example.test"), ("ALL", "svc.example.test"),
+              ("A", "big.example.test"), ("ALL", "nx.example.test"), ("MX", "deleg.example.test"),
+              ("A", "a" * 70 + ".example.test"), ("PTR", "192.0.2.1"), ("MX", "2001:db8::1")]),
     (REFUSING, [("A", "www.example.test")]),
 ]
 
