@@ -75,6 +75,8 @@ int main(int argc, char** argv)
     }
     // Qt reads no option of ours (it would take --name for itself).
     int qtArgc = 1;
+    // The same event loop as the program's terminal form.
+    chooseTerminalEventLoop();
     QCoreApplication application(qtArgc, argv);
     installEngineSeams({.questionPort = uint16_t(run->port == 53 ? 0 : run->port)});
 

@@ -75,9 +75,17 @@ uint16_t fromClocks()
 
 uint16_t newQueryId()
 {
-    uint8_t bytes[2];
-    if (fromGetrandom(bytes, sizeof bytes) || fromUrandom(bytes, sizeof bytes)) {
-        return uint16_t(bytes[0] << 8 | bytes[1]);
+    // The random bytes are drawn a pool at a time, so that a burst of questions makes
+    // one system call per 128 identifiers instead of one each; every byte serves once.
+    static uint8_t pool[256];
+    static std::size_t used = sizeof pool;
+    if (used + 2 > sizeof pool) {
+        if (!fromGetrandom(pool, sizeof pool) && !fromUrandom(pool, sizeof pool)) {
+            return fromClocks();
+        }
+        used = 0;
     }
-    return fromClocks();
+    const uint16_t identifier = uint16_t(pool[used] << 8 | pool[used + 1]);
+    used += 2;
+    return identifier;
 }

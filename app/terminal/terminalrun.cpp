@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -445,8 +446,14 @@ int TerminalRun::exitStatus() const
     return m_session->exitStatus();
 }
 
+void chooseTerminalEventLoop()
+{
+    qputenv("QT_NO_GLIB", "1");
+}
+
 int runTerminal(int argc, char** argv)
 {
+    chooseTerminalEventLoop();
     QCoreApplication application(argc, argv);
     // Written by whole blocks: a pipe or a file takes them in large pieces.
     if (::isatty(STDOUT_FILENO) != 1) {

@@ -45,6 +45,11 @@ private:
     std::unique_ptr<TerminalSession> m_session;
 };
 
-// The program's terminal face: makes the core application and runs prepare() and ask()
-// with standard output and standard error. Returns the exit status.
+// Chooses Qt's own event loop over glib's for the application object made next (before
+// it is made): it wakes once per turn of the loop, where glib's wakes once per posted
+// message, and a run posts several for every question.
+void chooseTerminalEventLoop();
+
+// The program's terminal face: chooses the event loop, makes the core application and runs
+// prepare() and ask() with standard output and standard error. Returns the exit status.
 int runTerminal(int argc, char** argv);
