@@ -1,7 +1,9 @@
 #include "app/terminal/terminalrun.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -369,6 +371,11 @@ void TerminalSession::ask()
     }
     m_progress->erase();
     stop();
+    // Answers that never reached the output (a full disk, a closed file) are no success.
+    if (std::fflush(m_streams.out) != 0 || std::ferror(m_streams.out) != 0) {
+        std::fprintf(m_streams.err, "dromble: cannot write the output: %s\n", std::strerror(errno));
+        m_status = std::max(m_status, 1);
+    }
 }
 
 void TerminalSession::sendNext()
