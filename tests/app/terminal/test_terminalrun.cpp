@@ -9,12 +9,16 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QObject>
+#include <QTimer>
 
 #include "app/profile.h"
 #include "app/systemnameserver.h"
@@ -168,14 +172,14 @@ protected:
     }
 
     // Runs the terminal form with `words`, as the program does: prepare(), then ask()
-    // when it may go on.
-    static Outcome run(const Words& words)
+    // when it may go on; `progress` as when standard error is a terminal.
+    static Outcome run(const Words& words, bool progress = false)
     {
         MemStream out;
         MemStream err;
         Outcome outcome;
         {
-            TerminalRun terminal(words, {out.file(), err.file(), false});
+            TerminalRun terminal(words, {out.file(), err.file(), progress});
             outcome.prepared = terminal.prepare();
             if (outcome.prepared) {
                 terminal.ask();
@@ -292,20 +296,34 @@ TEST_P(InFlightTest, HoldsTheLimitInFlightAndPrintsEachBlockWholeAsItCompletes)
     words.insert(words.end(), held.begin(), held.end());
     words.insert(words.end(), later.begin(), later.end());
 
-    std::size_t replied = 0;
+    std::set<std::string> replied;
     std::size_t most = 0;
     auto replyTo = [&](const std::string& name) {
         for (const Datagram& question : responder.received) {
-            if (askedName(question.data) == name) {
+            if (askedName(question.data) == name && replied.insert(name).second) {
                 responder.reply(question, answerTo(question.data));
-                ++replied;
             }
         }
     };
-    responder.script = [&](const Datagram&) {
+    // Only a guard against a hang: a run that keeps the limit in flight has every reply
+    // within milliseconds. One that keeps fewer would leave the window unfilled until its
+    // questions timed out; the guard answers everything instead.
+    bool rescued = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        rescued = true;
+        for (const Datagram& question : responder.received) {
+            replyTo(askedName(question.data));
+        }
+    });
+    guard.start(std::chrono::seconds(5));
+    responder.script = [&](const Datagram& question) {
         const std::size_t arrived = responder.received.size();
-        most = std::max(most, arrived - replied);
-        if (arrived >= limit && arrived < 2 * limit) {
+        most = std::max(most, arrived - replied.size());
+        if (rescued) {
+            replyTo(askedName(question.data));
+        } else if (arrived >= limit && arrived < 2 * limit) {
             replyTo(held[2 * limit - 1 - arrived]);
         } else if (arrived == 2 * limit) {
             for (const std::string& name : later) {
@@ -316,6 +334,7 @@ TEST_P(InFlightTest, HoldsTheLimitInFlightAndPrintsEachBlockWholeAsItCompletes)
     const Outcome outcome = run(words);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
+    EXPECT_FALSE(rescued) << "fewer than " << limit << " questions were ever in flight";
     EXPECT_EQ(most, limit);
     EXPECT_EQ(responder.received.size(), 2 * limit);
 
@@ -548,6 +567,32 @@ TEST_F(TerminalRunTest, BadLinesOfAFileAreNamedAndTheOtherQuestionsStillGo)
     EXPECT_EQ(outcome.out, answeredBlock("first.test") + answeredBlock("good.test") +
                                block("Query:Mail Exchange (MX):other.test",
                                      {answerLine("other.test")}, "Complete: other.test"));
+}
+
+TEST_F(TerminalRunTest, AFileOfBadLinesOnlyAsksNothingAndEndsWithStatusOne)
+{
+    answerEverything(responder);
+    const std::string file = (work.path() / "q.txt").string();
+    testsupport::writeBytes(file, "# nothing good\nbad.test FOO\n");
+    const Outcome outcome = run({"@127.0.0.1", "-f", file});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "dromble: " + file + ":2: unknown type word: FOO\n");
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(responder.received.empty());
+}
+
+// Where standard error is a terminal, the count is drawn there as the questions complete
+// (the first and the last always) and erased at the end; standard output keeps the blocks.
+TEST_F(TerminalRunTest, TheProgressCountGoesToStandardErrorAndIsErasedAtTheEnd)
+{
+    answerEverything(responder);
+    const Outcome outcome = run({"-j", "1", "@127.0.0.1", "one.test", "two.test"}, true);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, answeredBlock("one.test") + answeredBlock("two.test"));
+    const std::string first = "\r1/2 answered, 0 failed\033[K";
+    const std::string last = "\r2/2 answered, 0 failed\033[K";
+    EXPECT_EQ(outcome.err, first + last + "\r\033[K");
 }
 
 // Dromble.ini is read, never written: not even created when there is none.
