@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -128,10 +131,15 @@ Bytes framedQuestion(const StreamResponder::Connection& connection)
     return Bytes(in.begin() + 2, in.begin() + 2 + long(length));
 }
 
-// A host-name lookup that finds nothing, in place of the system's resolver.
-int noAddresses(const char*, SocketAddress*, int, char*, std::size_t)
+// The host-name lookup in place of the system's resolver: ns6.test is ::1, and no other
+// name is found.
+int knownAddresses(const char* name, SocketAddress* out, int max, char*, std::size_t)
 {
-    return -1;
+    if (std::strcmp(name, "ns6.test") != 0 || max < 1) {
+        return -1;
+    }
+    out[0] = addressOf("::1");
+    return 1;
 }
 
 // A UDP port on 127.0.0.1 where nothing listens: bound, then closed again.
@@ -160,7 +168,7 @@ protected:
         settings = Settings{};
         installEngineSeams({responder.port(), nullptr});
         installSystemNameServerSeams({m_resolvConf.c_str()});
-        sock::installHostLookupSeams({nullptr, nullptr, noAddresses});
+        sock::installHostLookupSeams({nullptr, nullptr, knownAddresses});
         writeResolvConf("# no name server\n");
     }
     void TearDown() override
@@ -172,14 +180,16 @@ protected:
     }
 
     // Runs the terminal form with `words`, as the program does: prepare(), then ask()
-    // when it may go on; `progress` as when standard error is a terminal.
-    static Outcome run(const Words& words, bool progress = false)
+    // when it may go on; `progress` as when standard error is a terminal. Standard output
+    // is `into` when given.
+    static Outcome run(const Words& words, bool progress = false, std::FILE* into = nullptr)
     {
         MemStream out;
         MemStream err;
         Outcome outcome;
         {
-            TerminalRun terminal(words, {out.file(), err.file(), progress});
+            TerminalRun terminal(words,
+                                 {into != nullptr ? into : out.file(), err.file(), progress});
             outcome.prepared = terminal.prepare();
             if (outcome.prepared) {
                 terminal.ask();
@@ -218,6 +228,8 @@ private:
     std::string m_resolvConf = (systemFolder.path() / "resolv.conf").string();
 };
 
+// The server at 127.0.0.1, or at ::1 written plain, in brackets or as a host name (ns6.test
+// of the lookup seam).
 class ThreeQuestionsTest : public TerminalRunTest,
                            public ::testing::WithParamInterface<const char*> {};
 
@@ -226,7 +238,7 @@ TEST_P(ThreeQuestionsTest, GiveThreeBlocksOfLfEndedLines)
     const std::string address = GetParam();
     std::unique_ptr<Responder> v6;
     Responder* server = &responder;
-    if (address.find(':') != std::string::npos) {
+    if (address != "127.0.0.1") {
         if (!hasIpv6Loopback()) {
             GTEST_SKIP() << "this machine has no ::1";
         }
@@ -261,7 +273,7 @@ TEST_P(ThreeQuestionsTest, GiveThreeBlocksOfLfEndedLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ThreeQuestionsTest,
-                         ::testing::Values("127.0.0.1", "::1", "[::1]"));
+                         ::testing::Values("127.0.0.1", "::1", "[::1]", "ns6.test"));
 
 // How many questions fly at once: -j, else MaxResolvers of Dromble.ini.
 struct InFlightCase {
@@ -357,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InFlightCase{{"-j", "3"}, "[Settings]\nMaxResolvers=5\n", 3},
                       InFlightCase{{"-j64"}, "[Settings]\nMaxResolvers=2\n", 64},
                       InFlightCase{{}, "[Settings]\nMaxResolvers=4\n", 4},
+                      // 0 would start nothing: one at a time, then.
                       InFlightCase{{}, "[Settings]\nMaxResolvers=0\n", 1},
                       InFlightCase{{}, "", 5}));
 
@@ -593,6 +606,20 @@ TEST_F(TerminalRunTest, TheProgressCountGoesToStandardErrorAndIsErasedAtTheEnd)
     const std::string first = "\r1/2 answered, 0 failed\033[K";
     const std::string last = "\r2/2 answered, 0 failed\033[K";
     EXPECT_EQ(outcome.err, first + last + "\r\033[K");
+}
+
+// Answers that cannot be written are no success: a full device takes nothing.
+TEST_F(TerminalRunTest, OutputThatCannotBeWrittenIsNamedWithStatusOne)
+{
+    answerEverything(responder);
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr) << "no /dev/full";
+    const Outcome outcome = run({"@127.0.0.1", "a.test"}, false, full);
+    std::fclose(full);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err,
+              "dromble: cannot write the output: " + std::string(std::strerror(ENOSPC)) + "\n");
+    EXPECT_EQ(responder.received.size(), 1u);
 }
 
 // Dromble.ini is read, never written: not even created when there is none.
