@@ -15,6 +15,7 @@
 #include "dns/engineseams.h"
 #include "net/sockets.h"
 #include "tests/dns/engineharness.h"
+#include "tests/support/answer.h"
 #include "tests/support/loopback.h"
 #include "tests/support/streamresponder.h"
 
@@ -25,15 +26,6 @@ using Codes = std::vector<int16_t>;
 
 constexpr const char* TruncatedLine = "Reply truncated, asking again over TCP";
 constexpr uint8_t Addresses = 40; // 24 + 40 * 16 bytes: more than a datagram holds
-
-// The question back with QR, AA and TC set and no records: the answer did not fit.
-Bytes truncatedReplyTo(const Bytes& question)
-{
-    Bytes reply = question;
-    reply[2] |= 0x86; // [2] QR, AA, TC
-    reply[3] = 0x80;  // [3] RA, RCODE 0
-    return reply;
-}
 
 // The whole answer: QR and AA set, 40 A records 10.2.0.1 to 10.2.0.40.
 Bytes fullAnswerTo(const Bytes& question)
@@ -57,24 +49,6 @@ Lines fullAnswerLines(const std::string& name)
         lines.push_back(name + "\tA\t10.2.0." + std::to_string(i));
     }
     return lines;
-}
-
-Bytes framed(const Bytes& message)
-{
-    Bytes frame = {uint8_t(message.size() >> 8), uint8_t(message.size())};
-    frame.insert(frame.end(), message.begin(), message.end());
-    return frame;
-}
-
-// The question a connection carries, once its two-byte length and all of it have come;
-// empty before.
-Bytes framedQuestion(const StreamResponder::Connection& connection)
-{
-    const Bytes& in = connection.received();
-    if (in.size() < 2 || in.size() < 2u + uint16_t(in[0] << 8 | in[1])) {
-        return {};
-    }
-    return Bytes(in.begin() + 2, in.begin() + 2 + uint16_t(in[0] << 8 | in[1]));
 }
 
 // The UDP server answers every question with TC set; the TCP server listens at the same

@@ -33,3 +33,11 @@ std::string answerLine(const std::string& name)
 {
     return name + "\tA\t10.1.2.3";
 }
+
+Bytes truncatedReplyTo(const Bytes& question)
+{
+    Bytes reply = question;
+    reply[2] |= 0x86; // [2] QR, AA, TC
+    reply[3] = 0x80;  // [3] RA, RCODE 0
+    return reply;
+}

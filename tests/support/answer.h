@@ -12,3 +12,6 @@ Bytes answerWithRecord(const Bytes& question, const Bytes& record);
 Bytes answerTo(const Bytes& question);
 // The transcript line of that answer record for `name`.
 std::string answerLine(const std::string& name);
+// The reply that says the answer did not fit a datagram: `question` with QR, AA, TC and RA
+// set, RCODE 0 and no records.
+Bytes truncatedReplyTo(const Bytes& question);

@@ -222,3 +222,20 @@ bool StreamResponder::sendWaitingPieces()
     }
     return any;
 }
+
+Bytes framed(const Bytes& message)
+{
+    Bytes frame = {uint8_t(message.size() >> 8), uint8_t(message.size())};
+    frame.insert(frame.end(), message.begin(), message.end());
+    return frame;
+}
+
+Bytes framedQuestion(const StreamResponder::Connection& connection)
+{
+    const Bytes& in = connection.received();
+    const std::size_t length = in.size() < 2 ? 0 : std::size_t(in[0] << 8 | in[1]);
+    if (length == 0 || in.size() < 2 + length) {
+        return {};
+    }
+    return Bytes(in.begin() + 2, in.begin() + 2 + long(length));
+}

@@ -114,3 +114,9 @@ private:
     std::unique_ptr<QSocketNotifier> m_listener; // null when not listening
     std::vector<std::unique_ptr<Connection>> m_connections;
 };
+
+// A message as it goes over TCP: its two-byte length first (RFC 1035 section 4.2.2).
+Bytes framed(const Bytes& message);
+// The question a connection carries, once its two-byte length and all of it have come;
+// empty before (and for a length of 0).
+Bytes framedQuestion(const StreamResponder::Connection& connection);

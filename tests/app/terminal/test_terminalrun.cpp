@@ -104,33 +104,6 @@ Bytes replyWithCode(const Bytes& question, uint8_t rcode)
     return reply;
 }
 
-// The reply that says the answer did not fit a datagram: QR and TC set, no records.
-Bytes truncatedReplyTo(const Bytes& question)
-{
-    Bytes reply = replyWithCode(question, 0);
-    reply[2] |= 0x02; // TC
-    return reply;
-}
-
-// A message over TCP: its two-byte length first.
-Bytes framed(const Bytes& message)
-{
-    Bytes frame = {uint8_t(message.size() >> 8), uint8_t(message.size())};
-    frame.insert(frame.end(), message.begin(), message.end());
-    return frame;
-}
-
-// The question of a TCP connection once all of it has come; empty before.
-Bytes framedQuestion(const StreamResponder::Connection& connection)
-{
-    const Bytes& in = connection.received();
-    const std::size_t length = in.size() < 2 ? 0 : std::size_t(in[0] << 8 | in[1]);
-    if (length == 0 || in.size() < 2 + length) {
-        return {};
-    }
-    return Bytes(in.begin() + 2, in.begin() + 2 + long(length));
-}
-
 // The host-name lookup in place of the system's resolver: ns6.test is ::1, and no other
 // name is found.
 int knownAddresses(const char* name, SocketAddress* out, int max, char*, std::size_t)
