@@ -212,6 +212,8 @@ private:
         std::fflush(m_streams.out);
         return false;
     }
+    // Reads every file of questions after those of the command line: false, with the usage
+    // error told, for a file that cannot be read.
     bool readFiles(const CommandLine& line);
     // The name server's text: @SERVER, else Nameserver, else the system's.
     std::string serverText(const CommandLine& line) const;
@@ -227,6 +229,7 @@ private:
     TerminalWindow m_window;
     QEventLoop m_loop;
     std::vector<AskedQuestion> m_asked;
+    std::vector<std::string> m_problems; // the bad lines of the files
     std::vector<std::unique_ptr<TerminalQuestion>> m_questions;
     std::size_t m_sent = 0;
     std::size_t m_answered = 0;
@@ -276,10 +279,18 @@ bool TerminalSession::prepare()
     if (const char* problem = serverTextProblem(server)) {
         return usageError(problem + server);
     }
-    if (!startSockets()) {
+    if (!startSockets() || !resolveServer(server)) {
         return false;
     }
-    return resolveServer(server);
+    // The bad lines of the files are told once the run is sure to go on: a usage error
+    // stays the one line of a run that sends nothing.
+    for (const std::string& problem : m_problems) {
+        std::fprintf(m_streams.err, "dromble: %s\n", problem.c_str());
+    }
+    if (!m_problems.empty()) {
+        m_status = 1;
+    }
+    return true;
 }
 
 bool TerminalSession::readFiles(const CommandLine& line)
@@ -294,12 +305,7 @@ bool TerminalSession::readFiles(const CommandLine& line)
         }
         readQuestionLines(*text, questionFileName(file.path), file.typeRow, read);
     }
-    for (const std::string& problem : read.problems) {
-        std::fprintf(m_streams.err, "dromble: %s\n", problem.c_str());
-    }
-    if (!read.problems.empty()) {
-        m_status = 1;
-    }
+    m_problems = std::move(read.problems);
     m_asked = std::move(read.questions);
     return true;
 }

@@ -442,6 +442,9 @@ TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
     writeIni("[Settings]\nNameserver=\n");
     const std::string missing = (work.path() / "missing.txt").string();
     const std::string name130 = std::string(63, 'n') + "." + std::string(63, 'n') + ".nn";
+    // A file whose bad line is not told when the run stops before anything is sent.
+    const std::string badLines = (work.path() / "bad.txt").string();
+    testsupport::writeBytes(badLines, "a.test FOO\n");
     const UsageCase cases[] = {
         {{"-x", "@127.0.0.1", "a.test"}, "unknown option: -x"},
         {{"@127.0.0.1", "-j", "0", "a.test"}, "-j takes a number from 1 to 1024, not: 0"},
@@ -460,6 +463,7 @@ TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
         {{"@fe80::1%nosuchif0", "a.test"},
          "No such network interface in IPv6 address: fe80::1%nosuchif0"},
         {{"@ns.invalid", "a.test"}, "name server not found: ns.invalid: HOST_NOT_FOUND"},
+        {{"@ns.invalid", "-f", badLines}, "name server not found: ns.invalid: HOST_NOT_FOUND"},
         {{"@127.0.0.1", "a.test", "-f", missing},
          "cannot read " + missing + ": No such file or directory"},
         {{"@127.0.0.1", "-f", work.path().string()},
