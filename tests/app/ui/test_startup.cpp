@@ -1,10 +1,12 @@
 // Start-up and shutdown of the main dialog, and the program's own start: the settings
 // file written at every exit, the start-up lines of the debug log, a failed start of the
-// sockets interface, the timer, "Out of Timers", and the program without a display.
+// sockets interface, the timer, "Out of Timers", the program without a display and where
+// it finds its dialog module.
 #include "tests/app/ui/dialogfixture.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimerEvent>
 
@@ -384,32 +387,37 @@ TEST_F(StartupTest, WithoutATimerTheUserIsToldAndTheProgramEndsWithStatusOne)
     EXPECT_EQ(settingsFileText(), "");
 }
 
-// Runs the built program with only `environment` and returns its exit code and the
-// text of its standard error.
-std::pair<int, std::string> runProgram(const QStringList& environment)
+// Runs `program` (the built one unless given) with only `environment`, in `folder` when
+// one is given, and returns its exit code and the text of its standard error.
+std::pair<int, std::string> runProgram(const QStringList& environment,
+                                       const QString& program = QStringLiteral(DROMBLE_PROGRAM),
+                                       const QString& folder = {})
 {
-    QProcess program;
+    QProcess process;
     QProcessEnvironment variables;
     for (const QString& each : environment) {
         variables.insert(each.section(QLatin1Char('='), 0, 0), each.section(QLatin1Char('='), 1));
     }
-    program.setProcessEnvironment(variables);
-    program.start(QStringLiteral(DROMBLE_PROGRAM), {});
-    if (!program.waitForFinished(30000)) {
-        program.kill();
-        program.waitForFinished();
+    process.setProcessEnvironment(variables);
+    process.setWorkingDirectory(folder);
+    process.start(program, {});
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
         return {-1, "did not end"};
     }
-    return {program.exitCode(), program.readAllStandardError().toStdString()};
+    return {process.exitCode(), process.readAllStandardError().toStdString()};
 }
+
+const std::string noDisplayLine =
+    "dromble: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set; to look names "
+    "up in a terminal, give them as arguments (dromble --help)\n";
 
 TEST(Program, WithoutADisplayItSaysSoInOneLine)
 {
     const auto [status, error] = runProgram({});
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(error,
-              "dromble: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set; to look "
-              "names up in a terminal, give them as arguments (dromble --help)\n");
+    EXPECT_EQ(error, noDisplayLine);
 }
 
 TEST(Program, WhenTheDisplayCannotBeOpenedItSaysSoInOneLine)
@@ -420,6 +428,74 @@ TEST(Program, WhenTheDisplayCannotBeOpenedItSaysSoInOneLine)
     EXPECT_EQ(status, 1);
     EXPECT_EQ(error.rfind("dromble: cannot open a display: ", 0), 0u) << error;
     EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+}
+
+// The dialog is a module the program loads only without arguments: beside the program
+// (the build tree), else at the installed place relative to the program's folder, and
+// nowhere else. The program is copied to bin/ of a folder of its own; the module's display
+// check (no display is given) shows that the module was loaded and run.
+TEST(Program, FindsItsDialogModuleBesideItElseAtTheInstalledPlaceOnly)
+{
+    enum Module { None, Built, Broken };
+    // What the run shows: the module's display check, or the failure to load the module
+    // beside the program or the one at the installed place.
+    enum Outcome { Loaded, BesideFails, InstalledFails };
+    struct Case {
+        const char* what;
+        Module beside;
+        Module installed;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"the module beside the program", Built, None, Loaded},
+        {"the module at the installed place", None, Built, Loaded},
+        {"both: the one beside the program", Built, Broken, Loaded},
+        {"no module anywhere the program looks", None, None, InstalledFails},
+        {"a broken module beside the program, a good one installed", Broken, Built, BesideFails},
+        {"a broken module at the installed place", None, Broken, InstalledFails},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        // The program reports the installed place from its own folder, links resolved.
+        const fs::path top = fs::canonical(root.path().toStdString());
+        const fs::path bin = top / "bin";
+        const fs::path program = bin / "dromble";
+        const fs::path modulePath = fs::path(DROMBLE_DIALOG_MODULE);
+        const fs::path beside = bin / modulePath.filename();
+        const fs::path installed = (bin / DROMBLE_DIALOG_MODULE_INSTALLED).lexically_normal();
+        // A folder that holds the module, the current one and the loader's path of the
+        // run: neither may be searched.
+        const fs::path elsewhere = top / "elsewhere";
+        for (const fs::path& folder : {bin, installed.parent_path(), elsewhere}) {
+            fs::create_directories(folder);
+        }
+        fs::copy_file(DROMBLE_PROGRAM, program);
+        fs::copy_file(modulePath, elsewhere / modulePath.filename());
+        const auto place = [&](Module module, const fs::path& path) {
+            if (module == Built) {
+                fs::copy_file(modulePath, path);
+            } else if (module == Broken) {
+                std::ofstream(path) << "not a module\n";
+            }
+        };
+        place(each.beside, beside);
+        place(each.installed, installed);
+
+        const auto [status, error] =
+            runProgram({QStringLiteral("LD_LIBRARY_PATH=") + QString::fromStdString(elsewhere)},
+                       QString::fromStdString(program), QString::fromStdString(elsewhere));
+        EXPECT_EQ(status, 1);
+        if (each.outcome == Loaded) {
+            EXPECT_EQ(error, noDisplayLine);
+            continue;
+        }
+        const fs::path failed = each.outcome == BesideFails ? beside : installed;
+        EXPECT_EQ(error.rfind("dromble: cannot open the dialog: " + failed.string() + ": ", 0), 0u)
+            << error;
+        EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+    }
 }
 
 } // namespace

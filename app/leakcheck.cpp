@@ -1,4 +1,4 @@
-#include "app/ui/leakcheck.h"
+#include "app/leakcheck.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
