@@ -40,7 +40,8 @@ fs::path dialogModulePath(std::string& reason)
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
     if (error || !program.is_absolute()) {
-        reason = "cannot find the program's own folder (/proc/self/exe): " + error.message();
+        reason = "cannot find the program's own folder (/proc/self/exe): " +
+                 (error ? error.message() : "not an absolute path: " + program.string());
         return {};
     }
     const fs::path folder = program.parent_path();

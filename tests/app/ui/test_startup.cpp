@@ -436,7 +436,8 @@ TEST(Program, WhenTheDisplayCannotBeOpenedItSaysSoInOneLine)
 // check (no display is given) shows that the module was loaded and run.
 TEST(Program, FindsItsDialogModuleBesideItElseAtTheInstalledPlaceOnly)
 {
-    enum Module { None, Built, Broken };
+    // Broken: a file that is no module; Other: a module without the dialog's entry.
+    enum Module { None, Built, Broken, Other };
     // What the run shows: the module's display check, or the failure to load the module
     // beside the program or the one at the installed place.
     enum Outcome { Loaded, BesideFails, InstalledFails };
@@ -453,6 +454,8 @@ TEST(Program, FindsItsDialogModuleBesideItElseAtTheInstalledPlaceOnly)
         {"no module anywhere the program looks", None, None, InstalledFails},
         {"a broken module beside the program, a good one installed", Broken, Built, BesideFails},
         {"a broken module at the installed place", None, Broken, InstalledFails},
+        {"a module without the entry beside the program", Other, Built, BesideFails},
+        {"a module without the entry at the installed place", None, Other, InstalledFails},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.what);
@@ -478,6 +481,8 @@ TEST(Program, FindsItsDialogModuleBesideItElseAtTheInstalledPlaceOnly)
                 fs::copy_file(modulePath, path);
             } else if (module == Broken) {
                 std::ofstream(path) << "not a module\n";
+            } else if (module == Other) {
+                fs::copy_file(DROMBLE_OTHER_MODULE, path);
             }
         };
         place(each.beside, beside);
