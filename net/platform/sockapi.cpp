@@ -29,6 +29,7 @@ struct HandleState {
     bool nonBlocking = false; // a new socket is in blocking mode
     bool stream = false;      // a stream (SOCK_STREAM) socket
     int family = AF_UNSPEC;   // AF_INET or AF_INET6
+    SocketAddress peer{};     // where a datagram socket is connected to; AF_UNSPEC: nowhere
 };
 std::array<HandleState, INT16_MAX + 1> handles;
 
@@ -288,12 +289,17 @@ int connectTo(int16_t handle, const SocketAddress& to)
     if (const int16_t refusal = destinationRefusal(handle, to); refusal != 0) {
         return fail(refusal);
     }
+    // A failed connect may leave a datagram socket connected nowhere.
+    HandleState& state = handles[std::size_t(handle)];
+    state.peer = SocketAddress{};
     // The descriptor is non-blocking: a signal cannot interrupt this call.
     if (::connect(handle, &to.any, addressLength(to)) != 0 && errno != EINPROGRESS) {
         return failFromErrno();
     }
-    if (handles[std::size_t(handle)].stream) {
+    if (state.stream) {
         connectStarted(handle);
+    } else {
+        state.peer = to;
     }
     return 0;
 }
@@ -310,8 +316,14 @@ int sendTo(int16_t handle, const void* data, int length, const SocketAddress& to
         return fail(refusal);
     }
     const SendToFunction send = seams.sendTo != nullptr ? seams.sendTo : ::sendto;
+    const HandleState& state = handles[std::size_t(handle)];
+    // To the peer a datagram socket is connected to, the datagram goes without the address,
+    // so the system takes the route it found at the connect instead of looking it up again.
+    const bool connectedPeer = !state.stream && sameEndpoint(state.peer, to);
     const ssize_t sent = moveData(handle, POLLOUT, [&] {
-        return send(handle, data, std::size_t(length), MSG_NOSIGNAL, &to.any, addressLength(to));
+        return connectedPeer ? send(handle, data, std::size_t(length), MSG_NOSIGNAL, nullptr, 0)
+                             : send(handle, data, std::size_t(length), MSG_NOSIGNAL, &to.any,
+                                    addressLength(to));
     });
     return sent < 0 ? sendFailed(handle) : int(sent);
 }
