@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QObject>
 #include <QTimerEvent>
 
@@ -219,6 +220,8 @@ private:
     std::string serverText(const CommandLine& line) const;
     bool startSockets();
     bool resolveServer(const std::string& text);
+    // Sends questions while fewer than MaxResolvers are in flight.
+    void refill();
     void sendNext();
     void stop();
 
@@ -235,6 +238,7 @@ private:
     std::size_t m_answered = 0;
     std::size_t m_failed = 0;
     std::unique_ptr<Progress> m_progress;
+    bool m_refillPosted = false; // a refill waits in the loop's queue
     bool m_socketsStarted = false;
     int m_status = 0;
 };
@@ -369,9 +373,7 @@ void TerminalSession::ask()
     m_questions.reserve(m_asked.size());
     // Each question in flight holds a socket.
     raiseFileLimit(settings.MaxResolvers);
-    while (m_sent < m_asked.size() && m_sent < settings.MaxResolvers) {
-        sendNext();
-    }
+    refill();
     if (m_answered < m_asked.size()) {
         m_loop.exec();
     }
@@ -381,6 +383,14 @@ void TerminalSession::ask()
     if (std::fflush(m_streams.out) != 0 || std::ferror(m_streams.out) != 0) {
         std::fprintf(m_streams.err, "dromble: cannot write the output: %s\n", std::strerror(errno));
         m_status = std::max(m_status, 1);
+    }
+}
+
+void TerminalSession::refill()
+{
+    m_refillPosted = false;
+    while (m_sent < m_asked.size() && m_sent - m_answered < settings.MaxResolvers) {
+        sendNext();
     }
 }
 
@@ -411,10 +421,15 @@ void TerminalSession::completed(TerminalQuestion& question, int16_t code)
         m_status = std::max(m_status, 1);
     }
     m_progress->update(m_answered, m_failed, std::chrono::steady_clock::now());
-    // The next question takes the slot this one frees: the engine starts it as soon as
-    // this one's query has gone.
+    // The next questions take the slots that completions free once the loop has taken
+    // every reply that waits: a burst of questions wakes the name server once, where one
+    // question after each reply would wake it every time.
     if (m_sent < m_asked.size()) {
-        sendNext();
+        if (!m_refillPosted) {
+            m_refillPosted = true;
+            QMetaObject::invokeMethod(
+                &m_window, [this] { refill(); }, Qt::QueuedConnection);
+        }
     } else if (m_answered == m_asked.size()) {
         m_loop.quit();
     }
