@@ -37,17 +37,13 @@ def program_environment(config: str) -> dict:
     return env
 
 
-class Dromble:
-    def __init__(self, processes: Processes, desktop: Desktop, binary: str, folder: str):
-        self._processes = processes
-        self._desktop = desktop
-        self._binary = binary
+class ProgramFolders:
+    """The folders of one program's runs: its configuration folder (XDG_CONFIG_HOME, holding
+    Dromble.ini) and its working directory (where DROMBLE.LOG goes)."""
+
+    def __init__(self, folder: str):
         self.config = os.path.join(folder, "config")
         self.work = os.path.join(folder, "work")
-        self._runtime = os.path.join(folder, "runtime")
-        self.output = os.path.join(folder, "dromble.out")
-        self.process = None
-        self.window = None
 
     @property
     def ini_path(self) -> str:
@@ -56,6 +52,18 @@ class Dromble:
     @property
     def log_path(self) -> str:
         return os.path.join(self.work, "DROMBLE.LOG")
+
+
+class Dromble(ProgramFolders):
+    def __init__(self, processes: Processes, desktop: Desktop, binary: str, folder: str):
+        super().__init__(folder)
+        self._processes = processes
+        self._desktop = desktop
+        self._binary = binary
+        self._runtime = os.path.join(folder, "runtime")
+        self.output = os.path.join(folder, "dromble.out")
+        self.process = None
+        self.window = None
 
     def start(self, ini_text: str) -> None:
         for path in (self.config, self.work, self._runtime):

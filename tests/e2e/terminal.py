@@ -14,7 +14,7 @@ import subprocess
 import threading
 from dataclasses import dataclass
 
-from session import program_environment
+from session import ProgramFolders, program_environment
 
 RUN_TIMEOUT = 20  # seconds; a run takes milliseconds (a time-out case two seconds), a refusal
 # expected at once is given a ClientTimeout of 30
@@ -41,21 +41,12 @@ class Run:
                 + self.out.decode(errors="replace") + "--- standard error ---\n" + self.err.decode(errors="replace"))
 
 
-class Terminal:
+class Terminal(ProgramFolders):
     def __init__(self, binary: str, folder: str):
+        super().__init__(folder)
         self._binary = binary
-        self.config = os.path.join(folder, "config")
-        self.work = os.path.join(folder, "work")
         for path in (self.config, self.work):
             os.makedirs(path, exist_ok=True)
-
-    @property
-    def ini_path(self) -> str:
-        return os.path.join(self.config, "Dromble.ini")
-
-    @property
-    def log_path(self) -> str:
-        return os.path.join(self.work, "DROMBLE.LOG")
 
     def file(self, name: str, text: bytes | str) -> str:
         """Writes a file into the working directory; returns its name there."""
