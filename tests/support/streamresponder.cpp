@@ -225,8 +225,10 @@ bool StreamResponder::sendWaitingPieces()
 
 Bytes framed(const Bytes& message)
 {
-    Bytes frame = {uint8_t(message.size() >> 8), uint8_t(message.size())};
-    frame.insert(frame.end(), message.begin(), message.end());
+    Bytes frame(2 + message.size());
+    frame[0] = uint8_t(message.size() >> 8);
+    frame[1] = uint8_t(message.size());
+    std::copy(message.begin(), message.end(), frame.begin() + 2);
     return frame;
 }
 
