@@ -28,7 +28,6 @@
 #include "core/settings.h"
 #include "core/sinks.h"
 #include "dns/engineseams.h"
-#include "net/platform/message.h"
 #include "net/platform/sockapi.h"
 #include "net/routing.h"
 #include "net/sockets.h"
@@ -84,15 +83,7 @@ private:
 // The notification window, as the main dialog is one: routes every posted message.
 class RoutingWindow final : public QObject {
 public:
-    bool event(QEvent* event) override
-    {
-        PostedMessage message;
-        if (!unpackMessage(event, message)) {
-            return QObject::event(event);
-        }
-        routeMessage(message);
-        return true;
-    }
+    bool event(QEvent* event) override { return routePostedEvent(event) || QObject::event(event); }
 };
 
 } // namespace

@@ -4,6 +4,16 @@
 #include "net/resolver.h"
 #include "net/sockets.h"
 
+bool routePostedEvent(QEvent* event)
+{
+    PostedMessage message;
+    if (!unpackMessage(event, message)) {
+        return false;
+    }
+    routeMessage(message);
+    return true;
+}
+
 void routeMessage(const PostedMessage& message)
 {
     const uint16_t value = uint16_t(message.lParam & 0xFFFF);

@@ -36,7 +36,6 @@
 #include "core/settings.h"
 #include "core/sinks.h"
 #include "dns/resolv2.h"
-#include "net/platform/message.h"
 #include "net/platform/sockapi.h"
 #include "net/resolver.h"
 #include "net/routing.h"
@@ -78,15 +77,7 @@ void raiseFileLimit(std::size_t sockets)
 // and the one-second timer drives every time-out, as in the dialog.
 class TerminalWindow final : public QObject {
 public:
-    bool event(QEvent* event) override
-    {
-        PostedMessage message;
-        if (unpackMessage(event, message)) {
-            routeMessage(message);
-            return true;
-        }
-        return QObject::event(event);
-    }
+    bool event(QEvent* event) override { return routePostedEvent(event) || QObject::event(event); }
 
 protected:
     void timerEvent(QTimerEvent* event) override

@@ -28,7 +28,6 @@
 #include "core/services.h"
 #include "core/sinks.h"
 #include "core/tracestream.h"
-#include "net/platform/message.h"
 #include "net/platform/sockapi.h"
 #include "net/routing.h"
 #include "net/sockets.h"
@@ -176,12 +175,7 @@ void LookupDialog::done(int result)
 
 bool LookupDialog::event(QEvent* event)
 {
-    PostedMessage message;
-    if (unpackMessage(event, message)) {
-        routeMessage(message);
-        return true;
-    }
-    return QDialog::event(event);
+    return routePostedEvent(event) || QDialog::event(event);
 }
 
 void LookupDialog::timerEvent(QTimerEvent* event)
