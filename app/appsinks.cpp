@@ -10,14 +10,14 @@ AppSinks::AppSinks(ResultsView& view, NameServerList& nameServers)
 {
 }
 
-void AppSinks::traceLine(const char* text)
+void LoggingSinks::traceLine(const char* text)
 {
     if (text != nullptr) {
         writeLog(text);
     }
 }
 
-bool AppSinks::takesTraceLines() const
+bool LoggingSinks::takesTraceLines() const
 {
     return logWrites();
 }

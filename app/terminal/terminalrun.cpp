@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QTimerEvent>
 
+#include "app/appsinks.h"
 #include "app/bytetext.h"
 #include "app/debuglog.h"
 #include "app/lookup.h"
@@ -117,17 +118,10 @@ private:
 // Trace lines go to the debug log; transcript lines to the log and to the block of the
 // question being answered. No name server is offered to a history: the terminal keeps
 // none.
-class TerminalSinks final : public OutputSinks {
+class TerminalSinks final : public LoggingSinks {
 public:
     explicit TerminalSinks(std::FILE* err) : m_err(err) {}
 
-    void traceLine(const char* text) override
-    {
-        if (text != nullptr) {
-            writeLog(text);
-        }
-    }
-    bool takesTraceLines() const override { return logWrites(); }
     void transcriptLine(const char* text) override
     {
         if (text == nullptr) {
