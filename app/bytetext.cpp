@@ -51,3 +51,16 @@ std::size_t utf8PrefixLength(std::string_view text, std::size_t limit)
     }
     return isContinuationByte(text[cut]) ? limit : cut;
 }
+
+std::string_view nextWord(std::string_view line, std::size_t& at)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (at < line.size() && blank(line[at])) {
+        ++at;
+    }
+    const std::size_t start = at;
+    while (at < line.size() && !blank(line[at])) {
+        ++at;
+    }
+    return line.substr(start, at - start);
+}

@@ -19,3 +19,8 @@ std::size_t utf8PrefixLength(std::string_view text, std::size_t limit);
 // `text` without the blanks (space, tab, CR, VT, FF) at its ends: what the settings file
 // keeps of a value, and so what a typed name server stands for.
 std::string_view trimmedBlanks(std::string_view text);
+
+// The next word of `line` from `at` on, words being separated by spaces and tabs (as in
+// the lines of the resolver configuration and of a file of questions); `at` is left just
+// after it. Empty at the line's end.
+std::string_view nextWord(std::string_view line, std::size_t& at);

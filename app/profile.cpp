@@ -1,6 +1,7 @@
 #include "app/profile.h"
 
 #include "app/bytetext.h"
+#include "core/boundedread.h"
 #include "core/retryoninterrupt.h"
 
 #include <QFile>
@@ -83,28 +84,15 @@ std::string readSettingsFile(const std::string& path, std::string& bytes)
         problem = TooLarge;
     } else {
         // The file may grow while it is read: at most one byte beyond the limit is taken.
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t length = 0;
-        for (;;) {
-            if (length == bytes.size()) {
-                bytes.resize(std::min(bytes.size() + 65536, Profile::MaxFileSize + 1));
-                if (length == bytes.size()) {
-                    problem = TooLarge;
-                    break;
-                }
-            }
-            const ssize_t got = retryOnInterrupt(
-                [&] { return ::read(fd, bytes.data() + length, bytes.size() - length); });
-            if (got < 0) {
-                problem = systemReason(errno);
-                break;
-            }
-            if (got == 0) {
-                break;
-            }
-            length += static_cast<std::size_t>(got);
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        if (const int failure = readAtMost(fd, Profile::MaxFileSize, bytes); failure != 0) {
+            problem = systemReason(failure);
+        } else if (bytes.size() > Profile::MaxFileSize) {
+            problem = TooLarge;
         }
-        bytes.resize(problem.empty() ? length : 0);
+        if (!problem.empty()) {
+            bytes.clear();
+        }
     }
     ::close(fd);
     return problem;

@@ -1,7 +1,8 @@
 #include "app/systemnameserver.h"
 
+#include "app/bytetext.h"
 #include "app/settingsfile.h"
-#include "core/retryoninterrupt.h"
+#include "core/boundedread.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -32,43 +33,16 @@ std::string readHead(const std::string& path)
     std::string bytes;
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        // One byte beyond the bound tells whether the file goes on.
-        bytes.resize(MaxRead + 1);
-        std::size_t length = 0;
-        while (length < bytes.size()) {
-            const ssize_t got = retryOnInterrupt(
-                [&] { return ::read(fd, bytes.data() + length, bytes.size() - length); });
-            if (got <= 0) {
-                break;
-            }
-            length += static_cast<std::size_t>(got);
-        }
-        if (length > MaxRead) {
+        // One byte beyond the bound tells whether the file goes on. A read that fails
+        // leaves what came before it.
+        readAtMost(fd, MaxRead, bytes);
+        if (bytes.size() > MaxRead) {
             const std::size_t lastEnd = std::string_view(bytes).substr(0, MaxRead).rfind('\n');
-            length = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+            bytes.resize(lastEnd == std::string_view::npos ? 0 : lastEnd + 1);
         }
-        bytes.resize(length);
     }
     ::close(fd);
     return bytes;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// The next word of `line` from `at` on, leaving `at` just after it; empty at the line's end.
-std::string_view nextWord(std::string_view line, std::size_t& at)
-{
-    while (at < line.size() && isBlank(line[at])) {
-        ++at;
-    }
-    const std::size_t start = at;
-    while (at < line.size() && !isBlank(line[at])) {
-        ++at;
-    }
-    return line.substr(start, at - start);
 }
 
 bool holdsControlByte(std::string_view text)

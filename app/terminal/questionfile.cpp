@@ -6,23 +6,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/bytetext.h"
 #include "app/terminal/commandline.h"
 #include "app/terminal/typewords.h"
-#include "core/retryoninterrupt.h"
+#include "core/boundedread.h"
 
 namespace {
-
-constexpr std::string_view Blanks = " \t";
 
 // The words of a line, up to three: a third means the line has too many.
 std::vector<std::string_view> wordsOf(std::string_view line)
 {
     std::vector<std::string_view> words;
-    std::size_t at = line.find_first_not_of(Blanks);
-    while (at != std::string_view::npos && words.size() < 3) {
-        const std::size_t end = std::min(line.find_first_of(Blanks, at), line.size());
-        words.push_back(line.substr(at, end - at));
-        at = line.find_first_not_of(Blanks, end);
+    std::size_t at = 0;
+    for (std::string_view word; words.size() < 3 && !(word = nextWord(line, at)).empty();) {
+        words.push_back(word);
     }
     return words;
 }
@@ -85,22 +82,10 @@ std::optional<std::string> readQuestionFile(const std::string& path, std::string
         return std::nullopt;
     }
     std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t got =
-            retryOnInterrupt([&] { return ::read(descriptor, chunk, sizeof chunk); });
-        if (got < 0) {
-            reason = std::strerror(errno);
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        if (bytes.size() + std::size_t(got) > MaxQuestionFileSize) {
-            reason = "larger than 64 MiB";
-            break;
-        }
-        bytes.append(chunk, std::size_t(got));
+    if (const int failure = readAtMost(descriptor, MaxQuestionFileSize, bytes); failure != 0) {
+        reason = std::strerror(failure);
+    } else if (bytes.size() > MaxQuestionFileSize) {
+        reason = "larger than 64 MiB";
     }
     if (!standardInput) {
         ::close(descriptor);
