@@ -32,9 +32,16 @@ std::string reversedAddressName(std::string_view address)
 
 std::string ip6ArpaName(std::string_view text)
 {
+    // Every IPv6 address text has a colon and fits INET6_ADDRSTRLEN with its terminator;
+    // other texts are no address, and most names are turned away without a copy.
+    char terminated[INET6_ADDRSTRLEN];
+    if (text.find(':') == std::string_view::npos || text.size() >= sizeof terminated) {
+        return {};
+    }
+    text.copy(terminated, text.size());
+    terminated[text.size()] = '\0';
     in6_addr address{};
-    const std::string terminated(text);
-    if (inet_pton(AF_INET6, terminated.c_str(), &address) != 1) {
+    if (inet_pton(AF_INET6, terminated, &address) != 1) {
         return {};
     }
     constexpr char Digits[] = "0123456789abcdef";

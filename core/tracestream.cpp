@@ -1,5 +1,8 @@
 #include "core/tracestream.h"
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 char ring[TraceStream::RingSize][TraceStream::BufferSize];
@@ -45,8 +48,18 @@ void TraceStream::putDigits(uint32_t value)
 
 TraceStream& TraceStream::operator<<(const char* piece)
 {
-    for (; piece != nullptr && *piece != '\0'; ++piece) {
-        put(*piece);
+    if (piece == nullptr || m_failed) {
+        return *this;
+    }
+    // Copied as one block: what fits, then one character more to cut the line if the
+    // piece goes beyond the buffer.
+    const std::size_t room = std::size_t(BufferSize - m_length);
+    const std::size_t length = strnlen(piece, room + 1);
+    const std::size_t fitting = length < room ? length : room;
+    std::memcpy(text + m_length, piece, fitting);
+    m_length += int(fitting);
+    if (length > fitting) {
+        put(piece[fitting]);
     }
     return *this;
 }

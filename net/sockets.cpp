@@ -136,8 +136,11 @@ int SocketBase::flush()
     if (const int result = sock::setNonBlocking(handle, 1); result != 0) {
         return result;
     }
-    // Each call takes at most 128 bytes: the rest of a longer datagram is lost.
-    while (sock::receive(handle, flushScratch, sizeof flushScratch) > 0) {
+    // A fresh socket has nothing to drain. Each call takes at most 128 bytes: the rest of
+    // a longer datagram is lost.
+    if (!sock::isFresh(handle)) {
+        while (sock::receive(handle, flushScratch, sizeof flushScratch) > 0) {
+        }
     }
     return sock::setNonBlocking(handle, 0);
 }

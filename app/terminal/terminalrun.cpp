@@ -103,12 +103,16 @@ public:
           m_asked(std::move(asked))
     {
         name = m_asked.name.c_str();
+        // Room for the usual block, so that its lines rarely make it grow.
+        block.reserve(BlockRoom);
     }
 
     void complete(int16_t code) override;
 
     const AskedQuestion& asked() const { return m_asked; }
     std::string block; // the transcript lines so far, each ending in LF
+
+    static constexpr std::size_t BlockRoom = 256;
 
 private:
     TerminalSession& m_session;

@@ -194,7 +194,9 @@ void armDatagram(Arming& arming, int16_t handle, const Selection& selection)
     if (events == 0) {
         return;
     }
-    const short revents = probe(handle, events);
+    // Room to send on a socket that has sent nothing is certain: no check is needed.
+    const short revents =
+        events == POLLOUT && isFresh(handle) ? short(POLLOUT) : probe(handle, events);
     for (std::size_t kind = 0; kind < KindCount; ++kind) {
         if (!wants(selection, kinds[kind].event)) {
             continue;

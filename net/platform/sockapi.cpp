@@ -1,5 +1,6 @@
 #include "net/platform/sockapi.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -28,10 +29,14 @@ struct HandleState {
     bool open = false;        // opened by this layer and not closed
     bool nonBlocking = false; // a new socket is in blocking mode
     bool stream = false;      // a stream (SOCK_STREAM) socket
+    bool addressed = false;   // a connect or send call has been made on it
     int family = AF_UNSPEC;   // AF_INET or AF_INET6
     SocketAddress peer{};     // where a datagram socket is connected to; AF_UNSPEC: nowhere
 };
 std::array<HandleState, INT16_MAX + 1> handles;
+// One past the highest handle opened since the layer started: the layer's stop resets only
+// the states below it, so a run that used a few descriptors does not touch the whole table.
+std::size_t handlesInUse = 0;
 
 struct ErrnoEntry {
     int errnoValue;
@@ -215,12 +220,13 @@ int cleanup()
     }
     cancelAllHostLookups();
     dropAllSelections();
-    for (std::size_t handle = 0; handle < handles.size(); ++handle) {
+    for (std::size_t handle = 0; handle < handlesInUse; ++handle) {
         if (handles[handle].open) {
             ::close(int(handle));
         }
         handles[handle] = HandleState{};
     }
+    handlesInUse = 0;
     running = false;
     return 0;
 }
@@ -249,6 +255,7 @@ int16_t openSocket(int type, int family)
     }
     handles[std::size_t(fd)] =
         HandleState{.open = true, .stream = type == SOCK_STREAM, .family = family};
+    handlesInUse = std::max(handlesInUse, std::size_t(fd) + 1);
     return int16_t(fd);
 }
 
@@ -281,6 +288,15 @@ bool isOpen(int16_t handle)
     return true;
 }
 
+bool isFresh(int16_t handle)
+{
+    if (!running || handle < 0) {
+        return false;
+    }
+    const HandleState& state = handles[std::size_t(handle)];
+    return state.open && !state.stream && !state.addressed;
+}
+
 int connectTo(int16_t handle, const SocketAddress& to)
 {
     if (!isOpen(handle)) {
@@ -291,6 +307,7 @@ int connectTo(int16_t handle, const SocketAddress& to)
     }
     // A failed connect may leave a datagram socket connected nowhere.
     HandleState& state = handles[std::size_t(handle)];
+    state.addressed = true;
     state.peer = SocketAddress{};
     // The descriptor is non-blocking: a signal cannot interrupt this call.
     if (::connect(handle, &to.any, addressLength(to)) != 0 && errno != EINPROGRESS) {
@@ -316,7 +333,8 @@ int sendTo(int16_t handle, const void* data, int length, const SocketAddress& to
         return fail(refusal);
     }
     const SendToFunction send = seams.sendTo != nullptr ? seams.sendTo : ::sendto;
-    const HandleState& state = handles[std::size_t(handle)];
+    HandleState& state = handles[std::size_t(handle)];
+    state.addressed = true;
     // To the peer a datagram socket is connected to, the datagram goes without the address,
     // so the system takes the route it found at the connect instead of looking it up again.
     const bool connectedPeer = !state.stream && sameEndpoint(state.peer, to);
@@ -337,6 +355,7 @@ int send(int16_t handle, const void* data, int length)
         return fail(err::Inval);
     }
     const SendFunction call = seams.send != nullptr ? seams.send : ::send;
+    handles[std::size_t(handle)].addressed = true;
     const ssize_t sent = moveData(
         handle, POLLOUT, [&] { return call(handle, data, std::size_t(length), MSG_NOSIGNAL); });
     return sent < 0 ? sendFailed(handle) : int(sent);

@@ -50,6 +50,11 @@ int closeSocket(int16_t handle);
 // false, with the last error NotInitialised (the layer is stopped) or NotSock.
 bool isOpen(int16_t handle);
 
+// True for an open datagram socket that no connect or send call has been made on: it has
+// no address of its own, so nothing can have arrived for it, and its send queue is empty,
+// so it has room to send. What a receive or a readiness check would only confirm.
+bool isFresh(int16_t handle);
+
 // connect(): 0, or SocketError. Never waits, whatever the blocking mode: a datagram
 // socket is connected at once, and so is its destination the only sender it receives
 // from; for a stream socket, a connection still being made (EINPROGRESS) is no failure,

@@ -64,7 +64,11 @@ TEST(Ip6ArpaName, ReversesTheNibblesOfEveryTextFormAndRefusesTheRest)
         {"::1", "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.ip6.arpa"},
         {"::ffff:192.0.2.1",
          "1.0.2.0.0.0.0.c.f.f.f.f.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.ip6.arpa"},
+        // The longest address text, 45 characters.
+        {"ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255",
+         "f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.f.ip6.arpa"},
         // Not addresses here: asked as names.
+        {"0ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255", ""},
         {"[2001:db8::1]", ""},
         {"fe80::1%lo", ""},
         {"1:2:3:4:5:6:7:8:9", ""},

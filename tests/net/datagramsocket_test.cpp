@@ -493,6 +493,24 @@ TEST_F(ReplyTest, FlushForgetsTheReadAndDrainsEveryDatagram)
     EXPECT_TRUE(sendWaitsForRoom(socket.handle, server.bound())) << "blocking again";
 }
 
+// Connected but never used to send, a socket has an address of its own, and what arrives
+// there is drained like anything else.
+TEST_F(ReplyTest, FlushDrainsASocketThatHasOnlyBeenConnected)
+{
+    RecordingSocket socket;
+    ASSERT_EQ(sock::connectTo(socket.handle, server.bound()), 0);
+    SocketAddress local = noAddress();
+    socklen_t length = sizeof local;
+    ASSERT_EQ(::getsockname(socket.handle, &local.any, &length), 0);
+    server.send(local, text("early"));
+    pollfd waiting{socket.handle, POLLIN, 0};
+    ASSERT_TRUE(pumpUntil([&] { return ::poll(&waiting, 1, 0) == 1; }));
+
+    EXPECT_EQ(socket.flush(), 0);
+    waiting.revents = 0;
+    EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "input left after the flush";
+}
+
 TEST_F(ReplyTest, NotificationsForNoPendingOperationChangeNothing)
 {
     RecordingSocket socket;
