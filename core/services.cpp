@@ -67,14 +67,14 @@ void tick()
 
 void dispatch(PointerList& registry, uint16_t handle, int16_t error, uint16_t value)
 {
-    ListCursor cursor(registry);
-    while (void* element = cursor.next()) {
-        TimedService* service = static_cast<TimedService*>(element);
-        if (service->active == 0 || uint16_t(service->handle) != handle) {
-            continue;
+    // Nothing changes the list while it is searched, and nothing of it is used once the
+    // object found has been called: a plain scan serves, without a cursor.
+    for (int16_t index = 0; index < registry.count; ++index) {
+        TimedService* service = static_cast<TimedService*>(registry.items[index]);
+        if (service->active != 0 && uint16_t(service->handle) == handle) {
+            service->complete(error, value);
+            return;
         }
-        service->complete(error, value);
-        return;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "dns/codec.h"
 
 #include <bitset>
+#include <iterator>
+#include <optional>
 
 #include "core/sinks.h"
 #include "core/tracestream.h"
@@ -39,6 +41,39 @@ template <typename Put> size_t layOutName(const char* name, Put put)
     }
     return written;
 }
+
+// The compression pointer targets a name has followed. The first few are kept in a list:
+// a name of a usual reply follows one or two. Only a longer chain, as a hostile message
+// may hold, gets the set of all targets, so that decoding a name needs no 2 KB cleared.
+class FollowedTargets {
+public:
+    // True when `offset` has been followed before; otherwise it is taken as followed.
+    bool followedBefore(uint16_t offset)
+    {
+        for (uint8_t i = 0; i < m_count; ++i) {
+            if (m_first[i] == offset) {
+                return true;
+            }
+        }
+        if (m_count < std::size(m_first)) {
+            m_first[m_count++] = offset;
+            return false;
+        }
+        if (!m_rest) {
+            m_rest.emplace();
+        }
+        if ((*m_rest)[offset]) {
+            return true;
+        }
+        (*m_rest)[offset] = true;
+        return false;
+    }
+
+private:
+    uint16_t m_first[8];
+    uint8_t m_count = 0;
+    std::optional<std::bitset<PointerRange>> m_rest; // the targets after the first ones
+};
 
 void put16(uint8_t* at, uint16_t value)
 {
@@ -84,10 +119,10 @@ uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier
 int16_t decodeName(char* destination, const WireMessage& message, uint16_t position, bool* escaped)
 {
     WireReader reader(message.bytes, message.size, position);
-    uint16_t written = 0;              // characters of text in destination
-    int16_t consumed = 0;              // bytes of the name at position
-    bool jumped = false;               // a compression pointer has been followed
-    std::bitset<PointerRange> visited; // pointer targets already followed
+    uint16_t written = 0;     // characters of text in destination
+    int16_t consumed = 0;     // bytes of the name at position
+    bool jumped = false;      // a compression pointer has been followed
+    FollowedTargets followed; // pointer targets already followed
     if (escaped != nullptr) {
         *escaped = false;
     }
@@ -153,10 +188,9 @@ int16_t decodeName(char* destination, const WireMessage& message, uint16_t posit
         if (offset >= message.pointerLimit) {
             return fail("Unexpected length in name ", offset);
         }
-        if (visited[offset]) {
+        if (followed.followedBefore(offset)) {
             return fail("Name pointer loop at ", offset);
         }
-        visited[offset] = true;
         if (!jumped) {
             consumed = int16_t(consumed + 2);
             jumped = true;

@@ -1,5 +1,8 @@
 #include "net/platform/message.h"
 
+#include <cstddef>
+#include <new>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -8,9 +11,48 @@
 
 namespace {
 
+// The blocks of message events that have been delivered, kept for the next ones: a few
+// messages go by for every question, thousands a second. Events are made and destroyed
+// on the GUI thread only (posted there, and deleted by its event loop). The store has no
+// destructor, so that an event deleted while the program ends still finds it; `closed`
+// then sends every block straight back to the heap.
+struct EventBlocks {
+    static constexpr int Capacity = 256;
+    void* blocks[Capacity] = {};
+    int count = 0;
+    bool closed = false;
+};
+constinit EventBlocks eventBlocks;
+
+// Empties the store when the program ends.
+struct EventBlocksRelease {
+    ~EventBlocksRelease()
+    {
+        eventBlocks.closed = true;
+        while (eventBlocks.count > 0) {
+            ::operator delete(eventBlocks.blocks[--eventBlocks.count]);
+        }
+    }
+} eventBlocksRelease;
+
 // A posted message as Qt carries it; `task` is non-zero for a host lookup's result.
 class MessageEvent final : public QEvent {
 public:
+    static void* operator new(std::size_t size)
+    {
+        return eventBlocks.count > 0 ? eventBlocks.blocks[--eventBlocks.count]
+                                     : ::operator new(size);
+    }
+
+    static void operator delete(void* block)
+    {
+        if (eventBlocks.closed || eventBlocks.count == EventBlocks::Capacity) {
+            ::operator delete(block);
+        } else {
+            eventBlocks.blocks[eventBlocks.count++] = block;
+        }
+    }
+
     static Type messageType()
     {
         static const Type registered = Type(registerEventType());
