@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <utility>
 
@@ -50,6 +51,9 @@ constexpr int UsageStatus = 2;
 // Appends a transcript line as the terminal shows it: as the dialog shows it, with LF for
 // each CR LF, the line's own (as in the "Complete:" line, which the dialog thus follows
 // with an empty line) and the one that ends it.
+// What a question's block holds at first: room for the lines of a usual answer.
+constexpr std::size_t BlockRoom = 256;
+
 void appendLine(std::string& block, std::string_view line)
 {
     for (std::size_t feed; (feed = line.find("\r\n")) != std::string_view::npos;) {
@@ -103,16 +107,12 @@ public:
           m_asked(std::move(asked))
     {
         name = m_asked.name.c_str();
-        // Room for the usual block, so that its lines rarely make it grow.
-        block.reserve(BlockRoom);
     }
 
     void complete(int16_t code) override;
 
     const AskedQuestion& asked() const { return m_asked; }
     std::string block; // the transcript lines so far, each ending in LF
-
-    static constexpr std::size_t BlockRoom = 256;
 
 private:
     TerminalSession& m_session;
@@ -222,7 +222,9 @@ private:
     QEventLoop m_loop;
     std::vector<AskedQuestion> m_asked;
     std::vector<std::string> m_problems; // the bad lines of the files
-    std::vector<std::unique_ptr<TerminalQuestion>> m_questions;
+    std::deque<TerminalQuestion> m_questions;
+    // The blocks of questions already printed, emptied, for the next questions to fill.
+    std::vector<std::string> m_spareBlocks;
     std::size_t m_sent = 0;
     std::size_t m_answered = 0;
     std::size_t m_failed = 0;
@@ -359,7 +361,6 @@ bool TerminalSession::resolveServer(const std::string& text)
 void TerminalSession::ask()
 {
     m_progress = std::make_unique<Progress>(m_streams.err, m_streams.progress, m_asked.size());
-    m_questions.reserve(m_asked.size());
     // Each question in flight holds a socket.
     raiseFileLimit(settings.MaxResolvers);
     refill();
@@ -385,12 +386,18 @@ void TerminalSession::refill()
 
 void TerminalSession::sendNext()
 {
-    TerminalQuestion* question = new TerminalQuestion(*this, std::move(m_asked[m_sent++]));
-    m_questions.emplace_back(question);
-    const char* query = queryLine(question->asked());
+    TerminalQuestion& question = m_questions.emplace_back(*this, std::move(m_asked[m_sent++]));
+    // A block that has been printed serves again; a new one has room for the usual lines.
+    if (!m_spareBlocks.empty()) {
+        question.block = std::move(m_spareBlocks.back());
+        m_spareBlocks.pop_back();
+    } else {
+        question.block.reserve(BlockRoom);
+    }
+    const char* query = queryLine(question.asked());
     writeLog(query);
-    appendLine(question->block, query);
-    question->start();
+    appendLine(question.block, query);
+    question.start();
 }
 
 void TerminalSession::completed(TerminalQuestion& question, int16_t code)
@@ -403,7 +410,8 @@ void TerminalSession::completed(TerminalQuestion& question, int16_t code)
         m_progress->erase();
     }
     std::fwrite(question.block.data(), 1, question.block.size(), m_streams.out);
-    std::string().swap(question.block);
+    question.block.clear();
+    m_spareBlocks.push_back(std::move(question.block));
     ++m_answered;
     if (code != 0) {
         ++m_failed;
