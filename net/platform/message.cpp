@@ -1,58 +1,22 @@
 #include "net/platform/message.h"
 
 #include <cstddef>
-#include <new>
+#include <deque>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 
 #include "net/platform/hostlookup.h"
 
 namespace {
 
-// The blocks of message events that have been delivered, kept for the next ones: a few
-// messages go by for every question, thousands a second. Events are made and destroyed
-// on the GUI thread only (posted there, and deleted by its event loop). The store has no
-// destructor, so that an event deleted while the program ends still finds it; `closed`
-// then sends every block straight back to the heap.
-struct EventBlocks {
-    static constexpr int Capacity = 256;
-    void* blocks[Capacity] = {};
-    int count = 0;
-    bool closed = false;
-};
-constinit EventBlocks eventBlocks;
-
-// Empties the store when the program ends.
-struct EventBlocksRelease {
-    ~EventBlocksRelease()
-    {
-        eventBlocks.closed = true;
-        while (eventBlocks.count > 0) {
-            ::operator delete(eventBlocks.blocks[--eventBlocks.count]);
-        }
-    }
-} eventBlocksRelease;
-
-// A posted message as Qt carries it; `task` is non-zero for a host lookup's result.
+// A posted message as its window receives it; `task` is non-zero for a host lookup's
+// result.
 class MessageEvent final : public QEvent {
 public:
-    static void* operator new(std::size_t size)
-    {
-        return eventBlocks.count > 0 ? eventBlocks.blocks[--eventBlocks.count]
-                                     : ::operator new(size);
-    }
-
-    static void operator delete(void* block)
-    {
-        if (eventBlocks.closed || eventBlocks.count == EventBlocks::Capacity) {
-            ::operator delete(block);
-        } else {
-            eventBlocks.blocks[eventBlocks.count++] = block;
-        }
-    }
-
     static Type messageType()
     {
         static const Type registered = Type(registerEventType());
@@ -68,13 +32,81 @@ public:
     uint16_t m_task;
 };
 
+// A message that waits for its window.
+struct Waiting {
+    QPointer<QObject> window; // null once the window is gone: the message is dropped
+    PostedMessage message;
+    uint16_t task;
+};
+
+// The messages waiting, in the order they were posted. A few go by for every question,
+// thousands a second, so they wait here rather than as a Qt event each: one Qt event, the
+// drain, stands for them in the loop's queue. Messages are posted and delivered on the
+// GUI thread only.
+std::deque<Waiting> waiting;
+
+class DrainEvent;
+DrainEvent* queuedDrain = nullptr; // the drain in the loop's queue, if any
+
+class DrainEvent final : public QEvent {
+public:
+    static Type drainType()
+    {
+        static const Type registered = Type(registerEventType());
+        return registered;
+    }
+
+    DrainEvent() : QEvent(drainType()) {}
+    // A drain that the loop drops undelivered (as it ends) leaves room for the next one.
+    ~DrainEvent() override
+    {
+        if (queuedDrain == this) {
+            queuedDrain = nullptr;
+        }
+    }
+};
+
+// Delivers the messages that wait when the drain arrives. Those posted meanwhile get a
+// drain of their own, behind what the loop has queued since, as the loop does with the
+// events posted while it delivers: its sockets and timers get their turn in between.
+void deliverWaiting()
+{
+    queuedDrain = nullptr;
+    for (std::size_t count = waiting.size(); count > 0 && !waiting.empty(); --count) {
+        const Waiting next = std::move(waiting.front());
+        waiting.pop_front();
+        if (QObject* window = next.window.data()) {
+            MessageEvent event(next.message, next.task);
+            window->event(&event);
+        }
+    }
+}
+
+// Receives the drains; it lasts as long as the program, since a drain may be queued
+// until its very end.
+class DrainReceiver final : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != DrainEvent::drainType()) {
+            return QObject::event(event);
+        }
+        deliverWaiting();
+        return true;
+    }
+};
+
 bool post(QObject* window, const PostedMessage& message, uint16_t task)
 {
     if (window == nullptr) {
         return false;
     }
-    // postEvent() queues behind every event already posted, so messages keep their order.
-    QCoreApplication::postEvent(window, new MessageEvent(message, task));
+    waiting.push_back({window, message, task});
+    if (queuedDrain == nullptr) {
+        static DrainReceiver* const receiver = new DrainReceiver;
+        queuedDrain = new DrainEvent;
+        QCoreApplication::postEvent(receiver, queuedDrain);
+    }
     return true;
 }
 
