@@ -430,6 +430,20 @@ TEST(Program, WhenTheDisplayCannotBeOpenedItSaysSoInOneLine)
     EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
 }
 
+// The program and its module take their libraries from the system only: broken copies in
+// the current folder are never looked at.
+TEST(Program, TakesNoLibraryFromTheCurrentFolder)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* library : {"libQt6Core.so.6", "libQt6Gui.so.6", "libQt6Widgets.so.6"}) {
+        std::ofstream(fs::path(folder.path().toStdString()) / library) << "not a library\n";
+    }
+    const auto [status, error] = runProgram({}, QStringLiteral(DROMBLE_PROGRAM), folder.path());
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(error, noDisplayLine);
+}
+
 // The dialog is a module the program loads only without arguments: beside the program
 // (the build tree), else at the installed place relative to the program's folder, and
 // nowhere else. The program is copied to bin/ of a folder of its own; the module's display
