@@ -1,18 +1,35 @@
 #include "app/addressname.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-bool isAddressText(std::string_view text)
+namespace {
+
+// Copies `text` with a terminator into `buffer`, for the system's parsers; false when it
+// does not fit, as no address text of that length would.
+template <std::size_t Size> bool terminatedCopy(std::string_view text, char (&buffer)[Size])
 {
-    if (text.empty() || text.size() > AddressTextMax || text[0] < '0' || text[0] > '9') {
+    if (text.size() >= Size) {
         return false;
     }
-    const std::string terminated(text);
-    return inet_addr(terminated.c_str()) != INADDR_NONE;
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    return true;
+}
+
+} // namespace
+
+bool isAddressText(std::string_view text)
+{
+    char terminated[AddressTextMax + 1];
+    if (text.empty() || text[0] < '0' || text[0] > '9' || !terminatedCopy(text, terminated)) {
+        return false;
+    }
+    return inet_addr(terminated) != INADDR_NONE;
 }
 
 std::string reversedAddressName(std::string_view address)
@@ -35,11 +52,9 @@ std::string ip6ArpaName(std::string_view text)
     // Every IPv6 address text has a colon and fits INET6_ADDRSTRLEN with its terminator;
     // other texts are no address, and most names are turned away without a copy.
     char terminated[INET6_ADDRSTRLEN];
-    if (text.find(':') == std::string_view::npos || text.size() >= sizeof terminated) {
+    if (text.find(':') == std::string_view::npos || !terminatedCopy(text, terminated)) {
         return {};
     }
-    text.copy(terminated, text.size());
-    terminated[text.size()] = '\0';
     in6_addr address{};
     if (inet_pton(AF_INET6, terminated, &address) != 1) {
         return {};

@@ -20,8 +20,7 @@ public:
         }
         if (m_line.error.empty() && m_line.action == CommandLine::Action::Lookup) {
             if (m_pendingRow >= 0) {
-                m_line.error = "no name to look up for " + std::string(typeWordOf(m_pendingRow)) +
-                               " (dromble --help)";
+                m_line.error = noNameFor(m_pendingRow);
             } else if (m_line.questions.empty() && m_line.files.empty()) {
                 m_line.error = "no name to look up (dromble --help)";
             }
@@ -30,6 +29,12 @@ public:
     }
 
 private:
+    // A type word was given, and another type word or the end came before its name.
+    static std::string noNameFor(int16_t row)
+    {
+        return "no name to look up for " + std::string(typeWordOf(row)) + " (dromble --help)";
+    }
+
     void word(const std::string& text)
     {
         if (text.empty()) {
@@ -81,7 +86,8 @@ private:
             const char* end = value.data() + value.size();
             const auto [stop, problem] = std::from_chars(value.data(), end, count);
             if (problem != std::errc() || stop != end || count < 1 || count > MaxInFlight) {
-                m_line.error = "-j takes a number from 1 to 1024, not: " + value;
+                m_line.error = "-j takes a number from 1 to " + std::to_string(MaxInFlight) +
+                               ", not: " + value;
                 return;
             }
             m_line.inFlight = uint16_t(count);
@@ -98,8 +104,7 @@ private:
             m_line.questions.back() = askedQuestion(m_latestName, row);
             m_latestUntyped = false;
         } else if (m_pendingRow >= 0) {
-            m_line.error = "no name to look up for " + std::string(typeWordOf(m_pendingRow)) +
-                           " (dromble --help)";
+            m_line.error = noNameFor(m_pendingRow);
         } else {
             m_pendingRow = row;
         }

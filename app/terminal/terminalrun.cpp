@@ -48,12 +48,12 @@ namespace {
 constexpr int TickMilliseconds = 1000;
 constexpr int UsageStatus = 2;
 
-// Appends a transcript line as the terminal shows it: as the dialog shows it, with LF for
-// each CR LF, the line's own (as in the "Complete:" line, which the dialog thus follows
-// with an empty line) and the one that ends it.
 // What a question's block holds at first: room for the lines of a usual answer.
 constexpr std::size_t BlockRoom = 256;
 
+// Appends a transcript line as the terminal shows it: as the dialog shows it, with LF for
+// each CR LF, the line's own (as in the "Complete:" line, which the dialog thus follows
+// with an empty line) and the one that ends it.
 void appendLine(std::string& block, std::string_view line)
 {
     for (std::size_t feed; (feed = line.find("\r\n")) != std::string_view::npos;) {
