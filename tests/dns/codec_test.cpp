@@ -131,6 +131,17 @@ Bytes rootAt499(Bytes first)
     return first;
 }
 
+// Twelve pointers at offsets 0 to 22, each to the next, the last to offset 24; `tail`
+// follows at offset 24. Longer than the chain of a usual name.
+Bytes pointerChainThen(Bytes tail)
+{
+    Bytes chain;
+    for (uint8_t next = 2; next <= 24; next = uint8_t(next + 2)) {
+        chain.insert(chain.end(), {0xc0, next});
+    }
+    return join({chain, tail});
+}
+
 std::string labels(std::initializer_list<size_t> lengths)
 {
     std::string s;
@@ -197,28 +208,19 @@ TEST(DecodeName, ResultsTextsAndLines)
          0,
          "",
          {"Name pointer loop at 2"}},
-        // Chains of twelve pointers, each to the next: longer than a usual name follows.
         {"long chain back to a late target",
-         {0xc0, 0x02, 0xc0, 0x04, 0xc0, 0x06, 0xc0, 0x08, 0xc0, 0x0a, 0xc0, 0x0c, 0xc0,
-          0x0e, 0xc0, 0x10, 0xc0, 0x12, 0xc0, 0x14, 0xc0, 0x16, 0xc0, 0x18, 0xc0, 0x12},
+         pointerChainThen({0xc0, 0x12}),
          0,
          0,
          "",
          {"Name pointer loop at 18"}},
         {"long chain back to an early target",
-         {0xc0, 0x02, 0xc0, 0x04, 0xc0, 0x06, 0xc0, 0x08, 0xc0, 0x0a, 0xc0, 0x0c, 0xc0,
-          0x0e, 0xc0, 0x10, 0xc0, 0x12, 0xc0, 0x14, 0xc0, 0x16, 0xc0, 0x18, 0xc0, 0x04},
+         pointerChainThen({0xc0, 0x04}),
          0,
          0,
          "",
          {"Name pointer loop at 4"}},
-        {"long chain to a name",
-         {0xc0, 0x02, 0xc0, 0x04, 0xc0, 0x06, 0xc0, 0x08, 0xc0, 0x0a, 0xc0, 0x0c, 0xc0, 0x0e,
-          0xc0, 0x10, 0xc0, 0x12, 0xc0, 0x14, 0xc0, 0x16, 0xc0, 0x18, 0x01, 'a',  0x00},
-         0,
-         2,
-         "a",
-         {}},
+        {"long chain to a name", pointerChainThen({0x01, 'a', 0x00}), 0, 2, "a", {}},
         {"label and a pointer back to it",
          {0x01, 'a', 0xc0, 0x00},
          0,
