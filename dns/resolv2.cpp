@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include "core/errcodes.h"
+#include "core/sanitizers.h"
 #include "core/settings.h"
 #include "core/sinks.h"
 #include "dns/engineseams.h"
@@ -64,6 +65,21 @@ uint16_t freshIdentifier()
     }
     return identifier;
 }
+
+// The memory of a query that has ended, waiting for the next one.
+struct SpareBlock {
+    SpareBlock* next;
+};
+// The newest first; as many as were ever destroyed without a new query taking their place,
+// so at most as many as were in flight at once. They stay until the program ends.
+SpareBlock* spareBlocks = nullptr;
+// Under AddressSanitizer every query has memory of its own, so that any use of a query
+// after its end is still caught.
+#if defined(DROMBLE_ADDRESS_SANITIZER)
+constexpr bool ReuseQueryBlocks = false;
+#else
+constexpr bool ReuseQueryBlocks = true;
+#endif
 
 // The address family of the server a question goes to now: its socket must be of it.
 int serverFamily()
@@ -128,6 +144,33 @@ void NameQuery::startQuery(QueryRequest* request)
 {
     // Without memory the request is neither sent nor queued, and never completes.
     new (std::nothrow) NameQuery(request);
+}
+
+void* NameQuery::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (!ReuseQueryBlocks || size != sizeof(NameQuery) || spareBlocks == nullptr) {
+        return ::operator new(size, std::nothrow);
+    }
+    SpareBlock* block = spareBlocks;
+    spareBlocks = block->next;
+    return block;
+}
+
+void NameQuery::operator delete(void* block, std::size_t size) noexcept
+{
+    if (block == nullptr) {
+        return;
+    }
+    if (!ReuseQueryBlocks || size != sizeof(NameQuery)) {
+        ::operator delete(block);
+        return;
+    }
+    spareBlocks = new (block) SpareBlock{spareBlocks};
+}
+
+void NameQuery::operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    operator delete(block, sizeof(NameQuery));
 }
 
 NameQuery::NameQuery(QueryRequest* served)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/collect.h"
 #include "dns/codec.h"
@@ -85,6 +87,12 @@ public:
 
     // Reports `code` to the request, then destroys the query.
     void finish(int16_t code);
+
+    // A query is made and destroyed for every question, thousands a second with many in
+    // flight: the memory of those that have ended serves the next ones.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     QueryRequest* request;          // the request served; not owned
     uint8_t datagram[DatagramSize]; // the question, then the reply
