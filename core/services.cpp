@@ -71,7 +71,7 @@ void dispatch(PointerList& registry, uint16_t handle, int16_t error, uint16_t va
     // object found has been called: a plain scan serves, without a cursor.
     for (int16_t index = 0; index < registry.count; ++index) {
         TimedService* service = static_cast<TimedService*>(registry.items[index]);
-        if (service->active != 0 && uint16_t(service->handle) == handle) {
+        if (uint16_t(service->handle) == handle && service->active != 0) {
             service->complete(error, value);
             return;
         }

@@ -1,6 +1,7 @@
 #include "dns/codec.h"
 
 #include <bitset>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -162,10 +163,16 @@ int16_t decodeName(char* destination, const WireMessage& message, uint16_t posit
             if (uint32_t(MaxNameText - written) < shown) {
                 return fail("Name overflow ", b);
             }
-            if (shown != b && escaped != nullptr) {
-                *escaped = true;
+            if (shown == b) {
+                // Nothing to escape, as in almost every label: copied as it is.
+                std::memcpy(destination + written, label, b);
+                written = uint16_t(written + b);
+            } else {
+                if (escaped != nullptr) {
+                    *escaped = true;
+                }
+                written = uint16_t(writeShown(destination + written, label, b) - destination);
             }
-            written = uint16_t(writeShown(destination + written, label, b) - destination);
             // A dot when more follows, pointer or label. With 255 characters written
             // there is no room for it: it is left out, so a pointer to the root name
             // ends the text there and any further label overflows.

@@ -1,13 +1,16 @@
 #include "dns/textescape.h"
 
+#include <cstddef>
+
 namespace {
 constexpr uint32_t EscapedLength = 4; // a backslash and three digits
 }
 
 uint32_t shownLength(const uint8_t* bytes, uint16_t n)
 {
+    // No early exit and a wide index: the loop runs over many bytes at once.
     uint32_t length = 0;
-    for (uint16_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         length += needsEscape(bytes[i]) ? EscapedLength : 1;
     }
     return length;

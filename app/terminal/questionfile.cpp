@@ -1,5 +1,6 @@
 #include "app/terminal/questionfile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -14,30 +15,36 @@
 namespace {
 
 // The words of a line, up to three: a third means the line has too many.
-std::vector<std::string_view> wordsOf(std::string_view line)
+struct LineWords {
+    std::array<std::string_view, 3> words;
+    std::size_t count = 0;
+};
+
+LineWords wordsOf(std::string_view line)
 {
-    std::vector<std::string_view> words;
+    LineWords found;
     std::size_t at = 0;
-    for (std::string_view word; words.size() < 3 && !(word = nextWord(line, at)).empty();) {
-        words.push_back(word);
+    for (std::string_view word;
+         found.count < found.words.size() && !(word = nextWord(line, at)).empty();) {
+        found.words[found.count++] = word;
     }
-    return words;
+    return found;
 }
 
 // The line's question, or why it is bad.
 std::string readLine(std::string_view line, int16_t typeRow, FileQuestions& into)
 {
-    const std::vector<std::string_view> words = wordsOf(line);
-    if (words.empty() || words[0][0] == '#') {
+    const auto [words, count] = wordsOf(line);
+    if (count == 0 || words[0][0] == '#') {
         return {};
     }
-    if (words.size() > 2) {
+    if (count > 2) {
         return "more than a name and a type";
     }
     if (line.find('\0') != std::string_view::npos) {
         return "holds a zero byte";
     }
-    if (words.size() == 2) {
+    if (count == 2) {
         typeRow = typeRowOfWord(words[1]);
         if (typeRow < 0) {
             return "unknown type word: " + std::string(words[1]);
