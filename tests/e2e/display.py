@@ -1,43 +1,79 @@
 """A private X display (Xvfb) and the user's hands on it (xdotool): key presses go
 through the X server's test extension, exactly as a keyboard's would."""
 
+import fcntl
 import os
 import select
 import subprocess
 
 from processes import Processes, wait_until
 
+# The display numbers the servers of these runs take, far above those of a desktop.
+DISPLAYS = range(4100, 5100)
+# A display number is taken while its lock in this shared folder is held; it must be the one
+# folder of every run, inside their namespaces as well.
+CLAIMS = "/tmp"
+
+_claimed = []  # the locks (descriptors) of the displays this process has taken, held until it ends
+
 
 class DisplayError(Exception):
     pass
 
 
+def _claim_display() -> int:
+    """A display number that no other run uses while this process lives. Runs in private
+    namespaces cannot see each other's servers: left to itself, every Xvfb would take the
+    first number, and servers that start together would write the same compiled keymap file
+    (/var/lib/xkb/server-N.xkm) and fail. A number for which some other X server has its lock
+    file is passed over."""
+    for number in DISPLAYS:
+        if os.path.exists(f"/tmp/.X{number}-lock"):
+            continue
+        # Opened for reading, which a lock needs no more than: another user's run may have
+        # made the file. One that this user may not open at all (the system's protection of
+        # files in a shared sticky folder) is passed over too.
+        try:
+            lock = os.open(os.path.join(CLAIMS, f"dromble-display-{number}.lock"), os.O_RDONLY | os.O_CREAT, 0o644)
+        except OSError:
+            continue
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            os.close(lock)
+            continue
+        _claimed.append(lock)
+        return number
+    raise DisplayError(f"no display number from {DISPLAYS.start} to {DISPLAYS.stop - 1} is free")
+
+
 def start_xvfb(processes: Processes, log_path: str) -> str:
-    """Starts Xvfb on a display number that no other server uses (Xvfb picks it and
-    reports it through a pipe) and returns the display name, ":N"."""
+    """Starts Xvfb on a display number that no other run of these tests uses and returns
+    the display name, ":N". The server writes the number to a pipe once it takes clients."""
+    number = _claim_display()
     read_end, write_end = os.pipe()
     with open(log_path, "w") as log:
         server = processes.start(
             "Xvfb",
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+            ["Xvfb", f":{number}", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
              "-screen", "0", "1024x768x24"],
             pass_fds=(write_end,), stdout=log, stderr=subprocess.STDOUT)
     os.close(write_end)
-    number = b""
+    reported = b""
     try:
-        while not number.endswith(b"\n"):
+        while not reported.endswith(b"\n"):
             ready, _, _ = select.select([read_end], [], [], 15)
             chunk = os.read(read_end, 16) if ready else b""
             if not chunk:
                 break
-            number += chunk
+            reported += chunk
     finally:
         os.close(read_end)
-    if not number.strip().isdigit():
+    if reported.strip() != str(number).encode():
         processes.stop(server)
         with open(log_path, errors="replace") as log:
-            raise DisplayError("Xvfb did not start:\n" + log.read())
-    return ":" + number.strip().decode()
+            raise DisplayError(f"Xvfb did not start on :{number}:\n" + log.read())
+    return f":{number}"
 
 
 class Desktop:
