@@ -61,8 +61,9 @@ protected:
         responder.script = [this](const Responder::Datagram& question) {
             responder.reply(question, truncatedReplyTo(question.data));
         };
-        stream = std::make_unique<StreamResponder>("127.0.0.1", responder.port());
-        ASSERT_TRUE(stream->listening()) << "TCP port " << responder.port() << " is taken";
+        stream = listenBeside(responder,
+                              [this] { installEngineSeams({.questionPort = responder.port()}); });
+        ASSERT_TRUE(stream) << "no port of 127.0.0.1 was free for both UDP and TCP";
         stream->script = [this](StreamResponder::Connection& connection) {
             const Bytes question = framedQuestion(connection);
             if (!question.empty() && answer) {
@@ -293,12 +294,13 @@ protected:
 
 TEST_F(Ipv6EngineTest, AServerAtAnIpv6AddressIsAskedOverUdpAndTcpAlike)
 {
-    StreamResponder stream("::1", v6->port());
-    ASSERT_TRUE(stream.listening()) << "TCP port " << v6->port() << " of ::1 is taken";
+    const auto stream =
+        listenBeside(*v6, [this] { installEngineSeams({.questionPort = v6->port()}); });
+    ASSERT_TRUE(stream) << "no port of ::1 was free for both UDP and TCP";
     v6->script = [this](const Responder::Datagram& question) {
         v6->reply(question, truncatedReplyTo(question.data));
     };
-    stream.script = [](StreamResponder::Connection& connection) {
+    stream->script = [](StreamResponder::Connection& connection) {
         if (const Bytes question = framedQuestion(connection); !question.empty()) {
             connection.send(framed(fullAnswerTo(question)));
         }
@@ -308,7 +310,7 @@ TEST_F(Ipv6EngineTest, AServerAtAnIpv6AddressIsAskedOverUdpAndTcpAlike)
     EXPECT_EQ(codes(), Codes{0});
     EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
     EXPECT_EQ(v6->received.size(), 1u);
-    EXPECT_EQ(stream.accepted(), 1u);
+    EXPECT_EQ(stream->accepted(), 1u);
     EXPECT_TRUE(responder.received.empty()) << "nothing went to the IPv4 server";
 }
 

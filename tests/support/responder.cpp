@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <QObject>
 #include <QSocketNotifier>
@@ -16,11 +17,31 @@
 Responder::Responder(const char* address, uint16_t port)
 {
     m_bound = addressOf(address, port);
+    bind();
+}
+
+Responder::~Responder()
+{
+    unbind();
+}
+
+void Responder::unbind()
+{
+    m_readable.reset(); // the notifier goes before the descriptor it watches
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+void Responder::bind()
+{
     m_fd = ::socket(familyOf(m_bound), SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     socklen_t length = sizeof m_bound;
     if (m_fd < 0 || ::bind(m_fd, &m_bound.any, addressLength(m_bound)) != 0 ||
         ::getsockname(m_fd, &m_bound.any, &length) != 0) {
-        ADD_FAILURE() << "responder on " << address << ": " << std::strerror(errno);
+        const int error = errno;
+        char text[MaxAddressText];
+        ADD_FAILURE() << "responder on " << std::string_view(text, writeAddressText(text, m_bound))
+                      << " port " << portOf(m_bound) << ": " << std::strerror(error);
         return;
     }
     m_readable = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
@@ -28,10 +49,11 @@ Responder::Responder(const char* address, uint16_t port)
                      [this] { serve(); });
 }
 
-Responder::~Responder()
+void Responder::moveToAnotherPort()
 {
-    m_readable.reset(); // the notifier goes before the descriptor it watches
-    ::close(m_fd);
+    unbind();
+    setPort(m_bound, 0);
+    bind();
 }
 
 void Responder::send(const SocketAddress& to, const Bytes& data) const

@@ -37,11 +37,19 @@ public:
     void reply(const Datagram& question, const Bytes& reply) const { send(question.from, reply); }
     // Takes every waiting datagram.
     void serve();
+    // Closes the socket and binds another at a fresh ephemeral port of the same address;
+    // what was received stays.
+    void moveToAnotherPort();
 
     std::vector<Datagram> received;
     std::function<void(const Datagram&)> script;
 
 private:
+    // Binds m_bound (port 0: an ephemeral one) and serves it from the event loop.
+    void bind();
+    // Stops serving and closes the socket.
+    void unbind();
+
     int m_fd = -1;
     SocketAddress m_bound = noAddress();
     std::unique_ptr<QSocketNotifier> m_readable;

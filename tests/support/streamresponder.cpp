@@ -170,8 +170,12 @@ void StreamResponder::Connection::stopReading()
 }
 
 StreamResponder::StreamResponder(const char* address, uint16_t port)
+    : StreamResponder(addressOf(address, port))
 {
-    m_bound = addressOf(address, port);
+}
+
+StreamResponder::StreamResponder(const SocketAddress& address) : m_bound(address)
+{
     m_fd = ::socket(familyOf(m_bound), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     // The connections this side closed first linger on its port: the next responder may
     // bind the port all the same (not while another one listens on it).
@@ -221,6 +225,19 @@ bool StreamResponder::sendWaitingPieces()
         }
     }
     return any;
+}
+
+std::unique_ptr<StreamResponder> listenBeside(Responder& udp, const std::function<void()>& moved)
+{
+    for (int tries = 0; tries < 20; ++tries) {
+        auto stream = std::make_unique<StreamResponder>(udp.bound());
+        if (stream->listening()) {
+            return stream;
+        }
+        udp.moveToAnotherPort();
+        moved();
+    }
+    return nullptr;
 }
 
 Bytes framed(const Bytes& message)

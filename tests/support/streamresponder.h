@@ -10,6 +10,7 @@
 #include "net/platform/socketaddress.h"
 #include "tests/support/bytes.h"
 #include "tests/support/loopback.h"
+#include "tests/support/responder.h"
 
 class QSocketNotifier;
 
@@ -80,9 +81,12 @@ public:
     };
 
     // Listens on `address` (its family that of the text) at `port` (0: an ephemeral
-    // port). Binding a given port can fail (another listener has it): listening() tells,
-    // and no test failure is added.
+    // port). Binding a given port can fail (another socket holds it for TCP: a listener, a
+    // connection, or one closed that waits out TIME_WAIT): listening() tells, and no test
+    // failure is added.
     explicit StreamResponder(const char* address = "127.0.0.1", uint16_t port = 0);
+    // The same at the address and port of `address`.
+    explicit StreamResponder(const SocketAddress& address);
     ~StreamResponder();
     StreamResponder(const StreamResponder&) = delete;
     StreamResponder& operator=(const StreamResponder&) = delete;
@@ -114,6 +118,13 @@ private:
     std::unique_ptr<QSocketNotifier> m_listener; // null when not listening
     std::vector<std::unique_ptr<Connection>> m_connections;
 };
+
+// Listens for TCP at the address and port of `udp`, as a name server answers at one port
+// over both. That port was picked free for UDP only, and another socket of this machine (a
+// connection of a test running beside this one) may hold it for TCP: then `udp` moves to
+// a fresh port and `moved` is called, for the caller to send its questions there. Null
+// when no port was free for both within a few tries.
+std::unique_ptr<StreamResponder> listenBeside(Responder& udp, const std::function<void()>& moved);
 
 // A message as it goes over TCP: its two-byte length first (RFC 1035 section 4.2.2).
 Bytes framed(const Bytes& message);

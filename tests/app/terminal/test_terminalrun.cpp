@@ -350,8 +350,10 @@ INSTANTIATE_TEST_SUITE_P(
 // replies are held until that TCP question has come, then sent just before its answer.
 TEST_F(TerminalRunTest, TheTruncatedLineStandsInTheBlockOfItsQuestionOnly)
 {
-    StreamResponder stream("127.0.0.1", responder.port());
-    ASSERT_TRUE(stream.listening()) << "TCP port " << responder.port() << " is taken";
+    const auto stream = listenBeside(responder, [this] {
+        installEngineSeams({responder.port(), nullptr});
+    });
+    ASSERT_TRUE(stream) << "no port of 127.0.0.1 was free for both UDP and TCP";
     std::vector<Datagram> held;
     bool tcpAnswered = false;
     responder.script = [&](const Datagram& question) {
@@ -363,7 +365,7 @@ TEST_F(TerminalRunTest, TheTruncatedLineStandsInTheBlockOfItsQuestionOnly)
             held.push_back(question);
         }
     };
-    stream.script = [&](StreamResponder::Connection& connection) {
+    stream->script = [&](StreamResponder::Connection& connection) {
         const Bytes question = framedQuestion(connection);
         if (question.empty() || tcpAnswered) {
             return;
@@ -377,7 +379,7 @@ TEST_F(TerminalRunTest, TheTruncatedLineStandsInTheBlockOfItsQuestionOnly)
     const Outcome outcome = run({"@127.0.0.1", "one.test", "big.test", "two.test", "three.test"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(stream.accepted(), 1u);
+    EXPECT_EQ(stream->accepted(), 1u);
     EXPECT_EQ(sorted(blocksOf(outcome.out)),
               sorted({answeredBlock("one.test"),
                       block("Query:Address (A):big.test", {TruncatedLine, answerLine("big.test")},
