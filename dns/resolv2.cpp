@@ -148,7 +148,7 @@ void NameQuery::startQuery(QueryRequest* request)
 
 void* NameQuery::operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (!ReuseQueryBlocks || size != sizeof(NameQuery) || spareBlocks == nullptr) {
+    if (!ReuseQueryBlocks || spareBlocks == nullptr) {
         return ::operator new(size, std::nothrow);
     }
     SpareBlock* block = spareBlocks;
@@ -156,12 +156,12 @@ void* NameQuery::operator new(std::size_t size, const std::nothrow_t&) noexcept
     return block;
 }
 
-void NameQuery::operator delete(void* block, std::size_t size) noexcept
+void NameQuery::operator delete(void* block) noexcept
 {
     if (block == nullptr) {
         return;
     }
-    if (!ReuseQueryBlocks || size != sizeof(NameQuery)) {
+    if (!ReuseQueryBlocks) {
         ::operator delete(block);
         return;
     }
@@ -170,7 +170,7 @@ void NameQuery::operator delete(void* block, std::size_t size) noexcept
 
 void NameQuery::operator delete(void* block, const std::nothrow_t&) noexcept
 {
-    operator delete(block, sizeof(NameQuery));
+    operator delete(block);
 }
 
 NameQuery::NameQuery(QueryRequest* served)

@@ -70,7 +70,7 @@ extern PointerList waitingRequests;
 // goes again over TCP to the same server, still as this one query. Created and
 // destroyed by the engine alone: at most MaxResolvers exist at once, and the destruction
 // of one starts the oldest waiting request before its own socket is closed.
-class NameQuery : public DatagramSocket {
+class NameQuery final : public DatagramSocket {
 public:
     // Starts a query for the request now, or queues it while MaxResolvers queries are
     // in flight. Without memory for a query the request is dropped and never completes.
@@ -89,9 +89,10 @@ public:
     void finish(int16_t code);
 
     // A query is made and destroyed for every question, thousands a second with many in
-    // flight: the memory of those that have ended serves the next ones.
+    // flight: the memory of those that have ended serves the next ones. No class derives
+    // from it, so every block is of its size.
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void* block) noexcept;
     static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     QueryRequest* request;          // the request served; not owned
