@@ -117,6 +117,7 @@ TEST_F(LookupControllerTest, ATypeRowOutsideTheTableAsksForAllRecords)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(waiting(i).typeCode, 255);
     }
+    ASSERT_FALSE(view.shown.empty());
     EXPECT_EQ(view.shown.back(), "Query:All records (ALL):example.test\r\n"
                                  "Query:All records (ALL):example.test\r\n"
                                  "Query:All records (ALL):example.test\r\n");
@@ -179,6 +180,7 @@ TEST_F(LookupControllerTest, AnIpv6AddressAsTheNameIsAskedForAllRecordsUnderItsI
         "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa";
     EXPECT_EQ(waiting(0).nameField, reversed);
     EXPECT_EQ(waiting(0).typeCode, 255);
+    ASSERT_FALSE(view.shown.empty());
     EXPECT_EQ(view.shown.back(), "Query:All records (ALL):" + reversed + "\r\n");
 }
 
@@ -213,6 +215,7 @@ TEST_F(LookupControllerTest, AServerTextMeantAsAnIpv6AddressThatIsNoneSendsNothi
         EXPECT_EQ(resolvedServer, nullptr) << server;
         EXPECT_EQ(waitingRequests.count, 0) << server;
         const std::string expected = std::string(line) + "\r\n";
+        ASSERT_FALSE(view.shown.empty()) << server;
         const std::string& shown = view.shown.back();
         EXPECT_TRUE(shown.size() >= expected.size() &&
                     shown.compare(shown.size() - expected.size(), expected.size(), expected) == 0)

@@ -346,6 +346,7 @@ TEST_F(SettingsFile, LongDefaultServerIsCutToFitItsBuffer)
     const std::string longName = std::string(126, 'n') + "\xc3\xa9" + std::string(50, 'z');
     FakeNameServerList list = load("[Settings]\nNameserver=" + longName + "\n");
     EXPECT_EQ(savedNameServer(), std::string(126, 'n'));
+    ASSERT_FALSE(list.entries.empty());
     EXPECT_EQ(list.entries.front(), std::string(126, 'n'));
 
     list.editText = std::string(400, 't');

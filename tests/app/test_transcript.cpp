@@ -81,6 +81,7 @@ TEST(Transcript, ShowTellsTheViewHowManyBytesLeftTheFrontSinceTheLastShow)
     filled.transcript.append(added.c_str());
     filled.transcript.show();
     EXPECT_EQ(filled.view.droppedCounts, (std::vector<std::size_t>{0, 5000, 0, 5005}));
+    ASSERT_FALSE(filled.view.shown.empty());
     EXPECT_TRUE(filled.view.shown.back() == "two\r\nthree\r\n" + added + "\r\n");
 }
 

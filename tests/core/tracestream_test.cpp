@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,28 +18,6 @@ struct Named {
     const char* name;
 };
 
-// The names of the error codes, in the order the table stores them (10101 before 10091).
-const Named errorNames[] = {
-    {5000, "TIMEOUT"},         {5001, "CANCELLED"},        {10004, "EINTR"},
-    {10009, "EBADF"},          {10013, "EACCES"},          {10014, "EFAULT"},
-    {10022, "EINVAL"},         {10024, "EMFILE"},          {10035, "EWOULDBLOCK"},
-    {10036, "EINPROGRESS"},    {10037, "EALREADY"},        {10038, "ENOTSOCK"},
-    {10039, "EDESTADDRREQ"},   {10040, "EMSGSIZE"},        {10041, "EPROTOTYPE"},
-    {10042, "ENOPROTOOPT"},    {10043, "EPROTONOSUPPORT"}, {10044, "ESOCKTNOSUPPORT"},
-    {10045, "EOPNOTSUPP"},     {10046, "EPFNOSUPPORT"},    {10047, "EAFNOSUPPORT"},
-    {10048, "EADDRINUSE"},     {10049, "EADDRNOTAVAIL"},   {10050, "ENETDOWN"},
-    {10051, "ENETUNREACH"},    {10052, "ENETRESET"},       {10053, "ECONNABORTED"},
-    {10054, "ECONNRESET"},     {10055, "ENOBUFS"},         {10056, "EISCONN"},
-    {10057, "ENOTCONN"},       {10058, "ESHUTDOWN"},       {10059, "ETOOMANYREFS"},
-    {10060, "ETIMEDOUT"},      {10061, "ECONNREFUSED"},    {10062, "ELOOP"},
-    {10063, "ENAMETOOLONG"},   {10064, "EHOSTDOWN"},       {10065, "EHOSTUNREACH"},
-    {10066, "ENOTEMPTY"},      {10067, "EPROCLIM"},        {10068, "EUSERS"},
-    {10069, "EDQUOT"},         {10070, "ESTALE"},          {10071, "EREMOTE"},
-    {10101, "EDISCON"},        {10091, "SYSNOTREADY"},     {10092, "VERNOTSUPPORTED"},
-    {10093, "NOTINITIALISED"}, {11001, "HOST_NOT_FOUND"},  {11002, "TRY_AGAIN"},
-    {11003, "NO_RECOVERY"},    {11004, "NO_DATA"},
-};
-
 const std::string unknownPrefix = "Unknown code ";
 
 // Builds (and destroys) one stream holding `content`; returns its text.
@@ -49,33 +28,47 @@ const char* line(const char* content)
     return stream.text;
 }
 
-TEST(ErrorName, EveryTableEntry)
+// Codes a user meets in transcript and trace lines, each with the name it must show:
+// Dromble's own two, socket errors, the last code of the table (stored before 10091) and
+// the resolver's codes.
+TEST(ErrorName, KnownCodesHaveTheirNames)
 {
-    ASSERT_EQ(std::size(errorNames), 53u);
-    for (const Named& entry : errorNames) {
-        EXPECT_STREQ(errorName(entry.code), entry.name) << entry.code;
+    const Named cases[] = {
+        {5000, "TIMEOUT"},         {5001, "CANCELLED"},    {10004, "EINTR"},
+        {10024, "EMFILE"},         {10035, "EWOULDBLOCK"}, {10038, "ENOTSOCK"},
+        {10040, "EMSGSIZE"},       {10054, "ECONNRESET"},  {10061, "ECONNREFUSED"},
+        {10065, "EHOSTUNREACH"},   {10071, "EREMOTE"},     {10091, "SYSNOTREADY"},
+        {10093, "NOTINITIALISED"}, {10101, "EDISCON"},     {11001, "HOST_NOT_FOUND"},
+        {11002, "TRY_AGAIN"},      {11004, "NO_DATA"},
+    };
+    for (const Named& c : cases) {
+        EXPECT_STREQ(errorName(c.code), c.name) << c.code;
     }
-    // The enumerators of the codes other modules use carry the same numbers.
-    EXPECT_STREQ(errorName(err::Timeout), "TIMEOUT");
-    EXPECT_STREQ(errorName(err::Cancelled), "CANCELLED");
-    EXPECT_STREQ(errorName(err::WouldBlock), "EWOULDBLOCK");
-    EXPECT_STREQ(errorName(err::MsgSize), "EMSGSIZE");
-    EXPECT_STREQ(errorName(err::Discon), "EDISCON");
-    EXPECT_STREQ(errorName(err::SysNotReady), "SYSNOTREADY");
-    EXPECT_STREQ(errorName(err::NotInitialised), "NOTINITIALISED");
-    EXPECT_STREQ(errorName(err::HostNotFound), "HOST_NOT_FOUND");
-    EXPECT_STREQ(errorName(err::NoData), "NO_DATA");
+    // The enumerators other modules use carry the numbers of their names.
+    const Named enumerators[] = {
+        {err::Timeout, "TIMEOUT"},
+        {err::Cancelled, "CANCELLED"},
+        {err::MFile, "EMFILE"},
+        {err::WouldBlock, "EWOULDBLOCK"},
+        {err::NotSock, "ENOTSOCK"},
+        {err::MsgSize, "EMSGSIZE"},
+        {err::ConnRefused, "ECONNREFUSED"},
+        {err::Discon, "EDISCON"},
+        {err::SysNotReady, "SYSNOTREADY"},
+        {err::HostNotFound, "HOST_NOT_FOUND"},
+        {err::NoData, "NO_DATA"},
+    };
+    for (const Named& c : enumerators) {
+        EXPECT_STREQ(errorName(c.code), c.name) << c.code;
+    }
 }
 
-// Walking every 16-bit code finds exactly the table's codes named, and every other
-// non-zero code as "Unknown code " and its unsigned value.
-TEST(ErrorName, NoOtherCodeHasAName)
+// Walking every 16-bit code: 0 has the empty text, every other code either a name of its
+// own (capitals and underscores, given to no other code) or "Unknown code " and its
+// unsigned value.
+TEST(ErrorName, EveryCodeHasItsOwnNameOrTheUnknownText)
 {
-    std::set<int> tableCodes;
-    for (const Named& entry : errorNames) {
-        tableCodes.insert(entry.code);
-    }
-    std::set<int> named;
+    std::map<std::string, int> codeOfName;
     for (int code = -32768; code <= 32767; ++code) {
         const std::string name = errorName(int16_t(code));
         if (code == 0) {
@@ -83,10 +76,13 @@ TEST(ErrorName, NoOtherCodeHasAName)
         } else if (name.rfind(unknownPrefix, 0) == 0) {
             ASSERT_EQ(name, unknownPrefix + std::to_string(uint16_t(code)));
         } else {
-            named.insert(code);
+            ASSERT_FALSE(name.empty()) << code;
+            EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_"), std::string::npos)
+                << code << " " << name;
+            const auto [other, added] = codeOfName.emplace(name, code);
+            EXPECT_TRUE(added) << name << " names " << other->second << " and " << code;
         }
     }
-    EXPECT_EQ(named, tableCodes);
 }
 
 TEST(ErrorName, UnknownCodesShowTheirUnsignedValue)

@@ -69,29 +69,38 @@ private:
     const QFont m_saved = QApplication::font();
 };
 
+// The version line as the user reads it, with the version the build gives (the project's
+// version, written in one place).
+const QString versionLine = QStringLiteral(" Dromble version " DROMBLE_VERSION " (16bit)");
+
 TEST(AboutText, StartsWithTheVersionLineAndAnEmptyLine)
 {
-    EXPECT_TRUE(aboutText().startsWith(QStringLiteral(" Dromble version 1.3 (16bit)\n\n")));
+    EXPECT_TRUE(aboutText().startsWith(versionLine + QStringLiteral("\n\n")))
+        << aboutText().toStdString();
 }
 
+// The paragraphs, split at their empty lines, are the texts they are built from, in order.
 TEST(AboutText, HoldsItsParagraphsInOrder)
 {
-    EXPECT_EQ(aboutText(),
-              QStringLiteral(" Dromble version 1.3 (16bit)\n"
-                             "\n"
-                             "Dromble is free to use and to pass on to others. The rights in it "
-                             "stay with its developers, and it comes without any warranty: you "
-                             "use it at your own risk. All other rights are reserved.\n"
-                             "\n"
-                             "Program copyright 2025 the Dromble developers\n"
-                             "Icon and logo copyright 2025 the Dromble developers\n"
-                             "\n"
-                             "The Dromble developers also write other small tools for looking "
-                             "into networks.\n"
-                             "\n"
-                             "Questions, bug reports and ideas are welcome:\n"
-                             "please open an issue in the\n"
-                             "Dromble project's issue tracker."));
+    const QStringList paragraphs = aboutText().split(QStringLiteral("\n\n"));
+    ASSERT_EQ(paragraphs.size(), 5) << aboutText().toStdString();
+    EXPECT_EQ(paragraphs[0], versionLine);
+    EXPECT_EQ(paragraphs[1], QString::fromLatin1(strings::TermsOfUse) +
+                                 QString::fromLatin1(strings::RightsReserved));
+    EXPECT_EQ(paragraphs[2], QString::fromLatin1(strings::Ownership));
+    EXPECT_EQ(paragraphs[3], QString::fromLatin1(strings::OtherTools));
+    EXPECT_EQ(paragraphs[4], QString::fromLatin1(strings::Contact));
+}
+
+// The terms of use name the licence Dromble is under, the later versions it allows, and
+// that there is no warranty.
+TEST(AboutText, TheTermsOfUseNameTheLicence)
+{
+    const QString terms = QString::fromLatin1(strings::TermsOfUse);
+    for (const char* part : {"free software", "GNU General Public License", "version 3",
+                             "any later version", "without any warranty"}) {
+        EXPECT_TRUE(terms.contains(QString::fromLatin1(part))) << part;
+    }
 }
 
 TEST(AboutText, ParagraphsAreWellFormed)
@@ -102,11 +111,13 @@ TEST(AboutText, ParagraphsAreWellFormed)
     // Two ownership lines; contact details on several lines.
     EXPECT_EQ(QString::fromLatin1(strings::Ownership).count(QLatin1Char('\n')), 1);
     EXPECT_GE(QString::fromLatin1(strings::Contact).count(QLatin1Char('\n')), 1);
-    // Lines end in LF alone, and no paragraph adds an empty line of its own.
+    // Lines end in LF alone, and no paragraph is empty or adds an empty line of its own.
     const QString text = aboutText();
     EXPECT_FALSE(text.contains(QLatin1Char('\r')));
     EXPECT_FALSE(text.contains(QStringLiteral("\n\n\n")));
-    EXPECT_EQ(text.count(QStringLiteral("\n\n")), 4);
+    for (const QString& paragraph : text.split(QStringLiteral("\n\n"))) {
+        EXPECT_FALSE(paragraph.trimmed().isEmpty());
+    }
     EXPECT_EQ(QString::fromLatin1(strings::AboutMenuItem), QStringLiteral("&About Dromble..."));
 }
 

@@ -420,7 +420,8 @@ TEST_F(LookupDialogTest, ResultsKeepArrivingWhileTheAboutBoxIsOpen)
     });
     dialog->layout().about->click();
     EXPECT_TRUE(completedInside);
-    EXPECT_EQ(aboutText.rfind(" Dromble version 1.3 (16bit)\n\n", 0), 0u) << aboutText;
+    EXPECT_EQ(aboutText.rfind(" Dromble version " DROMBLE_VERSION " (16bit)\n\n", 0), 0u)
+        << aboutText;
 }
 
 TEST_F(LookupDialogTest, TheMenuItemOpensTheSameAboutBox)
@@ -441,7 +442,7 @@ TEST_F(LookupDialogTest, TheMenuItemOpensTheSameAboutBox)
     });
     item->trigger();
     EXPECT_EQ(caption, QStringLiteral("About Dromble"));
-    EXPECT_TRUE(text.startsWith(QStringLiteral(" Dromble version 1.3 (16bit)\n\n")))
+    EXPECT_TRUE(text.startsWith(QStringLiteral(" Dromble version " DROMBLE_VERSION " (16bit)\n\n")))
         << text.toStdString();
 }
 

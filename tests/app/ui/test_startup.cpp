@@ -171,8 +171,9 @@ TEST_F(StartupTest, ASettingsFileOver16MiBGivesTheDefaultsOneLineAndIsNeverRepla
     fs::resize_file(file, Profile::MaxFileSize + 1); // sparse: nothing is written
     openDialog();
     // Both halves of loading read the file; the start says so once.
-    EXPECT_EQ(transcriptLines(), Lines{"Settings not read, defaults in use: " + file.string() +
-                                       ": larger than 16 MiB"});
+    const std::string notRead =
+        "Settings not read, defaults in use: " + file.string() + ": larger than 16 MiB";
+    ASSERT_EQ(transcriptLines(), Lines{notRead});
     EXPECT_EQ(settings.ClientTimeout, 10);
     EXPECT_EQ(dialog->layout().nameServer->count(), 1);
 
@@ -180,7 +181,7 @@ TEST_F(StartupTest, ASettingsFileOver16MiBGivesTheDefaultsOneLineAndIsNeverRepla
     dialog->layout().save->click();
     const std::string notSaved =
         "Settings not saved: " + file.string() + ": it could not be read, so it is kept as it is";
-    EXPECT_EQ(transcriptLines().back(), notSaved);
+    EXPECT_EQ(transcriptLines(), (Lines{notRead, notSaved}));
     testsupport::StderrCapture standardError;
     closeDialog();
     EXPECT_EQ(standardError.text(), notSaved + "\n");
@@ -254,7 +255,7 @@ TEST_F(StartupTest, EveryTickOfTheTimerAdvancesTheTimeOuts)
     pumpUntilIdle();
     EXPECT_EQ(transcript(), "");
     tickTimer();
-    EXPECT_EQ(transcriptLines(), (Lines{"Error TIMEOUT resolving ns.slow.test", ""}));
+    ASSERT_EQ(transcriptLines(), (Lines{"Error TIMEOUT resolving ns.slow.test", ""}));
     pressLookup();
     EXPECT_EQ(transcriptLines().back(), "Name server not found");
 }
@@ -273,7 +274,7 @@ TEST_F(StartupTest, AFailedSocketsStartLeavesTheDialogUsable)
     typeName("example.test");
     pressLookup();
     // The platform refuses the lookup at once: Failed, not Resolving.
-    EXPECT_EQ(transcriptLines(), (Lines{"Error NOTINITIALISED resolving localhost", ""}));
+    ASSERT_EQ(transcriptLines(), (Lines{"Error NOTINITIALISED resolving localhost", ""}));
     EXPECT_EQ(pendingServer, nullptr);
     pressLookup();
     EXPECT_EQ(transcriptLines().back(), "Name server not found");
