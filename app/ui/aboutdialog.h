@@ -5,9 +5,10 @@
 #include <QRect>
 #include <QString>
 
-// The About text, in this order: the version line " Dromble version 1.3 (16bit)", an
-// empty line, the terms of use continued by the rights-reserved sentence, an empty line,
-// the ownership lines, an empty line, the other tools, an empty line, the contact lines.
+// The About text, in this order: the version line (strings::VersionLine, with the
+// project's version), an empty line, the terms of use continued by the sentence on who
+// keeps the rights, an empty line, the ownership lines, an empty line, the other tools,
+// an empty line, the contact lines.
 QString aboutText();
 
 // The About box (template 100): caption "About Dromble", Dromble's icon, an OK button

@@ -14,12 +14,12 @@ inline constexpr char AboutMenuItem[] = "&About Dromble...";
 // The first line of the About text, with its leading space.
 inline constexpr char VersionLine[] = " Dromble version " DROMBLE_VERSION " (16bit)";
 
-// String 128: the terms of use.
+// String 128: the terms of use: the licence, and that there is no warranty.
 inline constexpr char TermsOfUse[] =
-    "Dromble is free to use and to pass on to others. The rights in it stay with its "
-    "developers, and it comes without any warranty: you use it at your own risk.";
-// String 129: continues string 128 in the same paragraph.
-inline constexpr char RightsReserved[] = " All other rights are reserved.";
+    "Dromble is free software: you may use, share and change it under the GNU General "
+    "Public License, version 3 or any later version, and it comes without any warranty.";
+// String 129: continues string 128 in the same paragraph: who keeps the rights.
+inline constexpr char RightsReserved[] = " The copyright stays with its developers.";
 // String 130: who holds the rights, one line for the program and one for its artwork.
 inline constexpr char Ownership[] = "Program copyright 2025 the Dromble developers\n"
                                     "Icon and logo copyright 2025 the Dromble developers";
