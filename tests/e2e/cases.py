@@ -112,7 +112,7 @@ def run_script(context: Context, program: Dromble, script: scripts.Script, upstr
             if status is None:
                 failures.append("Dromble still runs 20 seconds after it was closed")
             elif status != 0:
-                failures.append(f"Dromble ended with status {status}" + program.describe_end())
+                failures.append(f"Dromble ended with {program.ending()}" + program.describe_output())
         expected += step.expected
         if not ended and not program.wait_for_transcript(len(expected), STEP_TIMEOUT):
             failures.append(f"after @{step.action} {' '.join(step.args)}: the transcript holds "
@@ -342,7 +342,7 @@ def compare_with_dig(context: Context, server: str, label: str) -> list[str]:
             break
     status = program.close()
     if status != 0:
-        failures.append(f"Dromble's exit after Escape: {status}" + program.describe_end())
+        failures.append(f"Dromble's exit after Escape: {program.ending()}" + program.describe_output())
     actual = blocks(program.transcript())
     for index, ((code, name), block) in enumerate(zip(asked, expected)):
         got = actual[index] if index < len(actual) else []

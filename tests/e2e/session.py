@@ -8,6 +8,7 @@ import os
 import subprocess
 
 import logfile
+import sanitizers
 from display import Desktop
 from processes import Processes, wait_until
 from script import TYPES
@@ -86,16 +87,26 @@ class Dromble(ProgramFolders):
             raise SessionError("no window titled Dromble appeared" + self.describe_end())
         self._desktop.focus(self.window)
 
-    def describe_end(self) -> str:
-        """The program's exit status (if it has ended) and its output, for a report."""
-        status = self.process.poll() if self.process else None
-        text = "" if status is None else f"; dromble ended with status {status}"
+    def printed(self) -> str:
+        """What the program wrote to standard output and standard error so far."""
         try:
             with open(self.output, errors="replace") as out:
-                printed = out.read().strip()
+                return out.read().strip()
         except OSError:
-            printed = ""
-        return text + ("\n--- dromble's output ---\n" + printed if printed else "")
+            return ""
+
+    def ending(self) -> str:
+        """How the program ended: its status and the sanitizer report behind it, if any."""
+        return sanitizers.ending(self.process.poll() if self.process else None, self.printed())
+
+    def describe_output(self) -> str:
+        printed = self.printed()
+        return "\n--- dromble's output ---\n" + printed if printed else ""
+
+    def describe_end(self) -> str:
+        """How the program ended (if it has) and its output, for a report."""
+        ended = self.process is not None and self.process.poll() is not None
+        return ("; dromble ended with " + self.ending() if ended else "") + self.describe_output()
 
     def log(self) -> list[bytes]:
         return logfile.read_lines(self.log_path)

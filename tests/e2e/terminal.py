@@ -14,6 +14,7 @@ import subprocess
 import threading
 from dataclasses import dataclass
 
+import sanitizers
 from session import ProgramFolders, program_environment
 
 RUN_TIMEOUT = 20  # seconds; a run takes milliseconds (a time-out case two seconds), a refusal
@@ -36,8 +37,12 @@ class Run:
         lines = self.err.split(b"\n")
         return lines[:-1] if lines[-1] == b"" else lines
 
+    def ending(self) -> str:
+        """How the run ended: its status and the sanitizer report on standard error, if any."""
+        return sanitizers.ending(self.status, self.err.decode(errors="replace"))
+
     def describe(self) -> str:
-        return (f"{self.command()}: status {self.status}\n--- standard output ---\n"
+        return (f"{self.command()}: {self.ending()}\n--- standard output ---\n"
                 + self.out.decode(errors="replace") + "--- standard error ---\n" + self.err.decode(errors="replace"))
 
 

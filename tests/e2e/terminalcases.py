@@ -467,7 +467,7 @@ def terminal_dialog(context: Context) -> list[str]:
                 break
     status = program.close()
     if status != 0:
-        failures.append(f"the dialog's exit after Escape: {status}" + program.describe_end())
+        failures.append(f"the dialog's exit after Escape: {program.ending()}" + program.describe_output())
     shown = [tuple(terminal_lines(block)) for block in cases.blocks(program.transcript())]
     if failures:
         return failures

@@ -1,7 +1,8 @@
 """The harness's own translations, checked on hand-written input: dig's presentation form
 into Dromble's lines, the names Dromble asks for addresses, the log split into
 transcript and trace lines, session scripts, the records of a zone file, the terminal's
-output cut into blocks and compared."""
+output cut into blocks and compared, a sanitizer's report named as the reason a run
+ended, the libraries whose leaks are suppressed."""
 
 import os
 import sys
@@ -13,7 +14,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
 import digtranscript  # noqa: E402
 import logfile  # noqa: E402
+import sanitizers  # noqa: E402
 import script  # noqa: E402
+import suppression_scope  # noqa: E402
 import terminal  # noqa: E402
 import zonefile  # noqa: E402
 
@@ -301,6 +304,80 @@ class ZoneFile(unittest.TestCase):
             zone.flush()
             self.assertEqual(zonefile.records(zone.name), [
                 ("z.test", "SOA"), ("z.test", "NS"), ("k.z.test", "DNSKEY"), ("t.z.test", "TXT"), ("t.z.test", "A")])
+
+
+LEAK_REPORT = """\
+QStandardPaths: wrong permissions on runtime directory
+=================================================================
+==4711==ERROR: LeakSanitizer: detected memory leaks
+
+Direct leak of 192 byte(s) in 1 object(s) allocated from:
+    #0 0x55d0c8a1b17e in malloc (/build/app/ui/dromble+0xa417e) (BuildId: 42bff67f6690a3ce)
+    #1 0x7f0ecc8d1431  (/lib/x86_64-linux-gnu/libfontconfig.so.1+0x23431) (BuildId: cdc43030611)
+    #2 0x7f0ecc8d1bfc  (/lib/x86_64-linux-gnu/libfontconfig.so.1+0x23bfc) (BuildId: cdc43030611)
+
+-----------------------------------------------------
+Suppressions used:
+  count      bytes template
+      1       1032 libdbus-1.so
+-----------------------------------------------------
+
+SUMMARY: AddressSanitizer: 192 byte(s) leaked in 1 allocation(s).
+"""
+
+
+class SanitizerReports(unittest.TestCase):
+    CASES = [  # (the program's output, the report named as the reason it ended)
+        (LEAK_REPORT, "LeakSanitizer report: detected memory leaks\n"
+                      "    Direct leak of 192 byte(s) in 1 object(s) allocated from:\n"
+                      "    #0 0x55d0c8a1b17e in malloc (/build/app/ui/dromble+0xa417e)\n"
+                      "    #1 0x7f0ecc8d1431  (/lib/x86_64-linux-gnu/libfontconfig.so.1+0x23431)"),
+        ("==99==ERROR: AddressSanitizer: heap-use-after-free on address 0x602000000010 at pc 0x5 bp 0x7 sp 0x7\n"
+         "READ of size 1 at 0x602000000010 thread T0\n"
+         "    #0 0x55d in dns::readName() /src/dns/name.cpp:40:12\n",
+         "AddressSanitizer report: heap-use-after-free on address 0x602000000010 at pc 0x5 bp 0x7 sp 0x7\n"
+         "    READ of size 1 at 0x602000000010 thread T0\n    #0 0x55d in dns::readName() /src/dns/name.cpp:40:12"),
+        ("AddressSanitizer:DEADLYSIGNAL\n==7==ERROR: AddressSanitizer: SEGV on unknown address 0x000000000000\n",
+         "AddressSanitizer report: SEGV on unknown address 0x000000000000"),
+        ("/src/dns/codec.cpp:88:17: runtime error: shift exponent 40 is too large for 32-bit type 'uint32_t'\n"
+         "SUMMARY: UndefinedBehaviorSanitizer: undefined-behavior /src/dns/codec.cpp:88:17 in\n",
+         "UndefinedBehaviorSanitizer report: shift exponent 40 is too large for 32-bit type 'uint32_t'\n"
+         "    SUMMARY: UndefinedBehaviorSanitizer: undefined-behavior /src/dns/codec.cpp:88:17 in"),
+        # A clean run of the sanitizer build lists the suppressions it used: no report.
+        ("-----\nSuppressions used:\n  count      bytes template\n      1       1032 libdbus-1.so\n-----\n", None),
+        ("dromble: cannot open a display: :99\n", None),
+        ("", None),
+    ]
+
+    def test_report(self):
+        for output, want in self.CASES:
+            with self.subTest(output=output[:40]):
+                self.assertEqual(sanitizers.report(output), want)
+
+    def test_ending_names_the_report(self):
+        first = "status 1: LeakSanitizer report: detected memory leaks"
+        self.assertEqual(sanitizers.ending(1, LEAK_REPORT).splitlines()[0], first)
+        self.assertEqual(sanitizers.ending(1, "dromble: cannot open a display: :99\n"), "status 1")
+        self.assertEqual(sanitizers.ending(None, LEAK_REPORT), "still running")
+        run = terminal.Run(args=["-tmx", "a.test"], status=1, out=b"", err=LEAK_REPORT.encode(), ini_kept=True)
+        self.assertEqual(run.describe().splitlines()[0], "dromble -tmx a.test: " + first)
+
+
+class LeakSuppressions(unittest.TestCase):
+    def test_libraries_of_the_system_are_suppressed(self):
+        with open(suppression_scope.SUPPRESSIONS) as supp:
+            patterns = suppression_scope.suppressed_libraries(supp.read())
+        self.assertEqual(sorted(patterns), ["libdbus-1.so", "libfontconfig.so"])
+
+    def test_a_linked_suppressed_library_is_found(self):
+        readelf = (" 0x0000000000000001 (NEEDED)             Shared library: [libQt6Core.so.6]\n"
+                   " 0x0000000000000001 (NEEDED)             Shared library: [libfontconfig.so.1]\n"
+                   " 0x000000000000000e (SONAME)             Library soname: [libfontconfig.so.2]\n")
+        linked = suppression_scope.needed(readelf)
+        self.assertEqual(linked, ["libQt6Core.so.6", "libfontconfig.so.1"])
+        self.assertEqual(suppression_scope.conflicts(linked, ["libfontconfig.so", "libdbus-1.so"]),
+                         ["libfontconfig.so.1 (leak:libfontconfig.so)"])
+        self.assertEqual(suppression_scope.conflicts(["libQt6Core.so.6"], ["libfontconfig.so"]), [])
 
 
 if __name__ == "__main__":
