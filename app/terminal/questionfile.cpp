@@ -1,10 +1,13 @@
 #include "app/terminal/questionfile.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/bytetext.h"
@@ -79,6 +82,38 @@ void readQuestionLines(std::string_view text, std::string_view fileName, int16_t
     }
 }
 
+namespace {
+
+constexpr const char* TooLarge = "larger than 64 MiB";
+
+// Reads the questions' bytes from `descriptor`: a regular file is judged by its size
+// before anything of it is read, and read into a block of that size; a stream (a pipe, a
+// device) is read until it ends or passes the bound. Empty `reason` when it was read.
+std::string readBoundedText(int descriptor, std::string& reason)
+{
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        // What is left from the current offset: standard input may have been read from.
+        const off_t at = std::max<off_t>(::lseek(descriptor, 0, SEEK_CUR), 0);
+        const off_t left = std::max<off_t>(info.st_size - at, 0);
+        if (static_cast<std::uintmax_t>(left) > MaxQuestionFileSize) {
+            reason = TooLarge;
+            return bytes;
+        }
+        bytes.reserve(static_cast<std::size_t>(left));
+    }
+    // A regular file may grow while it is read: at most one byte beyond the bound is taken.
+    if (const int failure = readAtMost(descriptor, MaxQuestionFileSize, bytes); failure != 0) {
+        reason = std::strerror(failure);
+    } else if (bytes.size() > MaxQuestionFileSize) {
+        reason = TooLarge;
+    }
+    return bytes;
+}
+
+} // namespace
+
 std::optional<std::string> readQuestionFile(const std::string& path, std::string& reason)
 {
     const bool standardInput = path == "-";
@@ -88,12 +123,7 @@ std::optional<std::string> readQuestionFile(const std::string& path, std::string
         reason = std::strerror(errno);
         return std::nullopt;
     }
-    std::string bytes;
-    if (const int failure = readAtMost(descriptor, MaxQuestionFileSize, bytes); failure != 0) {
-        reason = std::strerror(failure);
-    } else if (bytes.size() > MaxQuestionFileSize) {
-        reason = "larger than 64 MiB";
-    }
+    std::string bytes = readBoundedText(descriptor, reason);
     if (!standardInput) {
         ::close(descriptor);
     }

@@ -31,7 +31,8 @@ void readQuestionLines(std::string_view text, std::string_view fileName, int16_t
 
 // The whole of the file at `path` ("-": standard input), at most MaxQuestionFileSize
 // bytes: its bytes, or nullopt with `reason` saying why it could not be read (the
-// system's words, or "larger than 64 MiB").
+// system's words, or "larger than 64 MiB"). A regular file is refused by its size before
+// anything of it is read; a stream (a pipe, a device) is read until it passes the bound.
 std::optional<std::string> readQuestionFile(const std::string& path, std::string& reason);
 
 // How the problems of a file name it: its path, or "standard input" for "-".

@@ -12,6 +12,7 @@
 #include "app/leakcheck.h"
 #include "app/terminal/terminalrun.h"
 #include "app/ui/dialogmain.h"
+#include "core/standardstreams.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ int openDialog(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Before the toolkit opens its own descriptors, which would otherwise take the number
+    // of a closed standard stream.
+    openClosedStandardStreams();
     if (argc <= 1) {
         return openDialog(argc, argv);
     }

@@ -148,26 +148,94 @@ TEST_F(QuestionFileTest, ReadsUpTo64MiBAndRefusesALargerFile)
     }
 }
 
+// Standard input is the file at `path` for as long as this exists.
+class StdinFrom {
+public:
+    explicit StdinFrom(const std::filesystem::path& path) : m_saved(::dup(STDIN_FILENO))
+    {
+        const int file = ::open(path.c_str(), O_RDONLY);
+        m_redirected = m_saved >= 0 && file >= 0 && ::dup2(file, STDIN_FILENO) == STDIN_FILENO;
+        if (file >= 0) {
+            ::close(file);
+        }
+    }
+    ~StdinFrom()
+    {
+        ::dup2(m_saved, STDIN_FILENO);
+        ::close(m_saved);
+    }
+    StdinFrom(const StdinFrom&) = delete;
+    StdinFrom& operator=(const StdinFrom&) = delete;
+
+    bool redirected() const { return m_redirected; }
+
+private:
+    int m_saved;
+    bool m_redirected = false;
+};
+
 // Standard input stands in for "-" and stays open after it has been read.
 TEST_F(QuestionFileTest, ReadsStandardInputForADashAndLeavesItOpen)
 {
     const std::filesystem::path path = folder.path() / "stdin.txt";
     testsupport::writeBytes(path, "from.stdin MX\n");
-    const int saved = ::dup(STDIN_FILENO);
-    ASSERT_GE(saved, 0);
-    const int file = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(file, 0);
-    ASSERT_EQ(::dup2(file, STDIN_FILENO), STDIN_FILENO);
-    ::close(file);
-
-    const auto [text, reason] = read("-");
-    const bool stillOpen = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
-    ::dup2(saved, STDIN_FILENO);
-    ::close(saved);
-
-    EXPECT_EQ(text, "from.stdin MX\n");
-    EXPECT_EQ(reason, "");
+    bool stillOpen = false;
+    std::pair<std::optional<std::string>, std::string> outcome;
+    {
+        const StdinFrom input(path);
+        ASSERT_TRUE(input.redirected());
+        outcome = read("-");
+        stillOpen = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+    }
+    EXPECT_EQ(outcome.first, "from.stdin MX\n");
+    EXPECT_EQ(outcome.second, "");
     EXPECT_TRUE(stillOpen);
+}
+
+// A regular file is judged by its size before it is read: standard input's offset shows
+// that nothing of it was taken. A sparse file costs no disk.
+TEST_F(QuestionFileTest, AFileLargerThan64MiBIsRefusedUnread)
+{
+    const std::filesystem::path path = folder.path() / "huge.txt";
+    testsupport::writeBytes(path, "");
+    std::filesystem::resize_file(path, 70'000'000);
+    off_t offset = -1;
+    std::pair<std::optional<std::string>, std::string> outcome;
+    {
+        const StdinFrom input(path);
+        ASSERT_TRUE(input.redirected());
+        outcome = read("-");
+        offset = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+    }
+    EXPECT_EQ(outcome.first, std::nullopt);
+    EXPECT_EQ(outcome.second, "larger than 64 MiB");
+    EXPECT_EQ(offset, 0);
+}
+
+// What is left of a file after its offset is what counts: here, 64 MiB of 70 MB.
+TEST_F(QuestionFileTest, StandardInputReadFromAlreadyCountsWhatIsLeft)
+{
+    const std::filesystem::path path = folder.path() / "tail.txt";
+    testsupport::writeBytes(path, "");
+    std::filesystem::resize_file(path, 70'000'000);
+    std::pair<std::optional<std::string>, std::string> outcome;
+    {
+        const StdinFrom input(path);
+        ASSERT_TRUE(input.redirected());
+        ASSERT_EQ(::lseek(STDIN_FILENO, off_t(70'000'000 - MaxQuestionFileSize), SEEK_SET),
+                  off_t(70'000'000 - MaxQuestionFileSize));
+        outcome = read("-");
+    }
+    EXPECT_EQ(outcome.second, "");
+    EXPECT_EQ(outcome.first ? outcome.first->size() : 0, MaxQuestionFileSize);
+}
+
+// A stream that never ends is refused once it passes the bound.
+TEST_F(QuestionFileTest, AnEndlessStreamIsRefusedAtTheBound)
+{
+    const auto [text, reason] = read("/dev/zero");
+    EXPECT_EQ(text, std::nullopt);
+    EXPECT_EQ(reason, "larger than 64 MiB");
 }
 
 } // namespace
