@@ -103,7 +103,9 @@ int SendBuffer::reserve(int size)
 SocketBase::SocketBase(int datagram, int family)
     : TimedService(sock::openSocket(datagram != 0 ? SOCK_DGRAM : SOCK_STREAM, family), 0),
       type(datagram != 0 ? 2 : 1), peer(ipv4Address(INADDR_NONE, 0)),
-      m_familyMissing(handle == sock::InvalidSocket && sock::lastError() == err::AfNoSupport)
+      m_openError(handle == sock::InvalidSocket && sock::lastError() != err::NotInitialised
+                      ? sock::lastError()
+                      : int16_t(0))
 {
     trace([&](TraceStream& line) { line << id << " SocketBase::Construct"; });
     socketRegistry.insert(static_cast<TimedService*>(this), -1);
@@ -154,9 +156,9 @@ int SocketBase::select(uint16_t events, int16_t seconds)
     countdown = 0;
     if (sock::asyncSelect(handle, window, SocketMessage, uint16_t(events & ~ev::Converse)) != 0) {
         selected = 0;
-        if (m_familyMissing) {
+        if (m_openError != 0) {
             // Why there is no socket says more than that there is none.
-            sock::setLastError(err::AfNoSupport);
+            sock::setLastError(m_openError);
         }
         const int16_t error = sock::lastError();
         trace([&](TraceStream& line) {

@@ -58,8 +58,9 @@ class SocketBase : public TimedService {
 public:
     // Opens a datagram socket when `datagram` is non-zero, else a stream socket, of
     // `family` (AF_INET or AF_INET6). A failure is not reported here: the handle is all
-    // ones and the first select fails, with AfNoSupport when the system lacks the family
-    // (no IPv6), otherwise with NotSock.
+    // ones and the first select fails with the system's reason for refusing the socket
+    // (AfNoSupport when it lacks the family, MFile when the process may open no more
+    // files, NoBufs...), or with NotSock when the layer was not running.
     explicit SocketBase(int datagram, int family = AF_INET);
     ~SocketBase() override;
 
@@ -106,5 +107,5 @@ protected:
     int16_t startWrite(const void* data, int length, uint16_t events, int16_t seconds);
 
 private:
-    bool m_familyMissing; // no socket: the system lacks its family
+    int16_t m_openError; // no socket: why the system refused it; 0 otherwise
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -304,32 +305,42 @@ TEST_F(DatagramSocketTest, FirstSelectFailingStillReachesTheHook)
 {
     const auto write = [&](RecordingSocket& s) { return s.writeTo(server, "hello", 10); };
     const auto read = [&](RecordingSocket& s) { return s.readInto(buffer, sizeof buffer, 10); };
+    // Why socket() fails.
+    enum class Open { Stopped, FamilyMissing, NoFreeDescriptor };
     struct Case {
         const char* what;
-        bool stopped; // socket() fails while the layer is stopped
-        int family;   // of the socket
+        Open open;
         std::function<int(RecordingSocket&)> start;
         std::vector<Outcome> RecordingSocket::*hook;
         int16_t error;
         const char* traced;
     };
     const Case cases[] = {
-        {"write", true, AF_INET, write, &RecordingSocket::writes, err::NotSock,
+        {"write", Open::Stopped, write, &RecordingSocket::writes, err::NotSock,
          " select failed 10038=ENOTSOCK"},
-        {"read", true, AF_INET, read, &RecordingSocket::reads, err::NotSock,
+        {"read", Open::Stopped, read, &RecordingSocket::reads, err::NotSock,
          " select failed 10038=ENOTSOCK"},
-        // AF_UNSPEC stands for IPv6 on a system that has none: socket() fails alike.
-        {"write, a family the system lacks", false, AF_UNSPEC, write, &RecordingSocket::writes,
+        {"write, a family the system lacks", Open::FamilyMissing, write, &RecordingSocket::writes,
          err::AfNoSupport, " select failed 10047=EAFNOSUPPORT"},
-        {"read, a family the system lacks", false, AF_UNSPEC, read, &RecordingSocket::reads,
+        {"read, a family the system lacks", Open::FamilyMissing, read, &RecordingSocket::reads,
          err::AfNoSupport, " select failed 10047=EAFNOSUPPORT"},
+        {"write, no descriptor left", Open::NoFreeDescriptor, write, &RecordingSocket::writes,
+         err::MFile, " select failed 10024=EMFILE"},
+        {"read, no descriptor left", Open::NoFreeDescriptor, read, &RecordingSocket::reads,
+         err::MFile, " select failed 10024=EMFILE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.stopped) {
+        if (c.open == Open::Stopped) {
             sock::cleanup();
         }
-        RecordingSocket socket(c.family);
+        std::optional<NoFreeDescriptor> full;
+        if (c.open == Open::NoFreeDescriptor) {
+            full.emplace();
+        }
+        // AF_UNSPEC stands for IPv6 on a system that has none: socket() fails alike.
+        RecordingSocket socket(c.open == Open::FamilyMissing ? AF_UNSPEC : AF_INET);
+        full.reset();
         ASSERT_EQ(sock::startup(sock::Version11, startup), 0);
         ASSERT_EQ(socket.handle, sock::InvalidSocket);
         ASSERT_EQ(socket.active, 0);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,4 +49,19 @@ ClosedPort::ClosedPort(const char* address)
 ClosedPort::~ClosedPort()
 {
     ::close(m_fd);
+}
+
+NoFreeDescriptor::NoFreeDescriptor()
+{
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &m_old), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    const rlimit lowered{rlim_t(lowestFree), m_old.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+}
+
+NoFreeDescriptor::~NoFreeDescriptor()
+{
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &m_old), 0);
 }

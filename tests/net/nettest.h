@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include "net/platform/sockapi.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pump.h"
@@ -68,4 +70,18 @@ public:
 private:
     int m_fd = -1;
     uint16_t m_port = 0;
+};
+
+// The process may open no more descriptors for as long as this exists: the soft limit of
+// its open files is lowered to its lowest free descriptor, so the next socket() fails with
+// EMFILE, whether the process runs as root or not. Restored afterwards.
+class NoFreeDescriptor {
+public:
+    NoFreeDescriptor();
+    ~NoFreeDescriptor();
+    NoFreeDescriptor(const NoFreeDescriptor&) = delete;
+    NoFreeDescriptor& operator=(const NoFreeDescriptor&) = delete;
+
+private:
+    rlimit m_old{};
 };

@@ -92,6 +92,19 @@ TEST_F(SockApiTest, StoppedLayerRefusesEveryCall)
     EXPECT_FALSE(sock::started());
 }
 
+// A process that may open no more files gets no socket, and the reason is the system's.
+TEST_F(SockApiTest, ASocketBeyondTheProcesssFileLimitFailsWithMFile)
+{
+    int16_t handle = 0;
+    {
+        const NoFreeDescriptor full;
+        handle = sock::openSocket(SOCK_DGRAM);
+    }
+    EXPECT_EQ(handle, sock::InvalidSocket);
+    EXPECT_EQ(sock::lastError(), err::MFile);
+    EXPECT_STREQ(errorName(sock::lastError()), "EMFILE");
+}
+
 TEST_F(SockApiTest, DescriptorsTheLayerDidNotOpenAreLeftAlone)
 {
     int pipeEnds[2];
