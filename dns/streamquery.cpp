@@ -48,9 +48,9 @@ void StreamQuery::writeComplete(int16_t error, int length)
 
 void StreamQuery::readMore()
 {
-    // Until the length is known, the room is the longest reply; then just the reply
-    // and the one byte that would show an excess.
-    const uint32_t end = m_received < PrefixSize ? ReplyRoom : PrefixSize + prefixOf(m_reply) + 1u;
+    // Until the length is known, the room is the longest reply; then just the rest of
+    // the reply.
+    const uint32_t end = m_received < PrefixSize ? ReplyRoom : PrefixSize + prefixOf(m_reply);
     read(m_reply + m_received, int(end - m_received));
 }
 
@@ -66,17 +66,20 @@ void StreamQuery::readComplete(int16_t error, int length)
         return;
     }
     const uint16_t promised = prefixOf(m_reply);
-    const uint32_t whole = PrefixSize + promised;
-    if (promised == 0 || m_received > whole) {
-        // An empty message, or more bytes than the length promised: the framing cannot
-        // be trusted, so nothing of it is interpreted.
+    if (promised == 0) {
+        // An empty message: no reply is that short, so the framing cannot be trusted.
         m_query.finish(err::MsgSize);
         return;
     }
+    const uint32_t whole = PrefixSize + promised;
     if (m_received < whole) {
         readMore();
         return;
     }
+    // The message of the promised length is the reply. A read made before the length was
+    // known may also have taken bytes after it: the start of another message, which a
+    // connection may carry (RFC 7766 section 6.2.1). They are not part of the reply and
+    // are ignored.
     const AnswerScope scope(m_query.request);
     m_query.finish(interpretStreamReply(m_reply + PrefixSize, promised, m_query.identifier));
 }

@@ -11,8 +11,9 @@ class NameQuery;
 // The TCP leg of a question whose answer did not fit a datagram (RFC 7766): the same
 // question, framed with its two-byte length (RFC 1035 section 4.2.2), goes over one
 // connection to the server, and the reply of up to 65535 bytes is read whole and
-// interpreted. One time-out covers the exchange from the connect on. Owned by its query,
-// to which it reports the code the question ends with.
+// interpreted; whatever the server sends after it on the connection is ignored. One
+// time-out covers the exchange from the connect on. Owned by its query, to which it
+// reports the code the question ends with.
 class StreamQuery : public StreamSocket {
 public:
     // A socket of `family`, that of the server it is to reach.
@@ -29,9 +30,8 @@ public:
 
 private:
     static constexpr uint32_t PrefixSize = 2;
-    // The prefix, the longest message, and one byte more, which shows a server that sends
-    // more than it promised.
-    static constexpr uint32_t ReplyRoom = PrefixSize + MaxStreamMessage + 1;
+    // The prefix and the longest message.
+    static constexpr uint32_t ReplyRoom = PrefixSize + MaxStreamMessage;
 
     // Reads on into what is left of the room for the promised reply.
     void readMore();

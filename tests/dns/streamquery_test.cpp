@@ -169,13 +169,6 @@ const FailureCase failures[] = {
          c.send({0x00, 0x00});
      },
      err::MsgSize},
-    {"more bytes than the length promised",
-     [](StreamResponder::Connection& c, const Bytes& q) {
-         Bytes more = framed(fullAnswerTo(q));
-         more.push_back(0x00);
-         c.send(more);
-     },
-     err::MsgSize},
     {"a reply to another question",
      [](StreamResponder::Connection& c, const Bytes& q) {
          c.send(framed(answerWithId(q, uint16_t(idOf(q) + 1))));
@@ -206,6 +199,66 @@ TEST_P(StreamFailureTest, EndsTheQuestionWithTheErrorThatSaysWhatHappened)
 
 INSTANTIATE_TEST_SUITE_P(Tcp, StreamFailureTest, ::testing::ValuesIn(failures));
 
+// How a server sends its reply and what follows it on the same connection.
+struct TrailingCase {
+    const char* what;
+    bool apart; // the reply first, what follows once Dromble has read it; else one segment
+};
+
+void PrintTo(const TrailingCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+const TrailingCase trailing[] = {{"in one segment", false}, {"apart", true}};
+
+class StreamTrailingTest : public StreamEngineTest,
+                           public ::testing::WithParamInterface<TrailingCase> {};
+
+TEST_P(StreamTrailingTest, WhatFollowsTheReplyOnTheConnectionIsIgnored)
+{
+    // After the reply: another whole message (a reply to another question), or one stray
+    // byte, however the network cuts the stream.
+    const struct {
+        const char* what;
+        Bytes (*after)(const Bytes& question);
+    } afters[] = {
+        {"another message",
+         [](const Bytes& q) { return framed(answerWithId(q, uint16_t(idOf(q) + 1))); }},
+        {"a stray byte", [](const Bytes&) { return Bytes{0x00}; }},
+    };
+    for (const auto& after : afters) {
+        SCOPED_TRACE(after.what);
+        answer = [&after](StreamResponder::Connection& connection, const Bytes& question) {
+            const Bytes reply = framed(fullAnswerTo(question));
+            Bytes both = reply;
+            const Bytes more = after.after(question);
+            both.insert(both.end(), more.begin(), more.end());
+            if (GetParam().apart) {
+                connection.sendInPieces(both, reply.size());
+            } else {
+                connection.send(both);
+            }
+        };
+        sinks.lines.clear();
+        completions.clear();
+        ask("big.example", 1);
+        ASSERT_TRUE(pumpUntil([&] { return completed(); }));
+        EXPECT_EQ(codes(), Codes{0});
+        EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+        ASSERT_TRUE(pumpUntilIdle());
+        EXPECT_EQ(activeQueries.count, 0);
+        EXPECT_EQ(socketRegistry.count, 0);
+    }
+    // Each question had a connection of its own, which Dromble closed once it had the reply.
+    ASSERT_EQ(stream->accepted(), std::size(afters));
+    for (std::size_t i = 0; i < stream->accepted(); ++i) {
+        EXPECT_TRUE(stream->connection(i).peerClosed()) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, StreamTrailingTest, ::testing::ValuesIn(trailing));
+
 TEST_F(StreamEngineTest, AReplyThatComesInPiecesIsReadWhole)
 {
     // A short reply byte by byte, so that even its length comes in two pieces.
@@ -226,6 +279,38 @@ TEST_F(StreamEngineTest, AReplyThatComesInPiecesIsReadWhole)
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
     EXPECT_EQ(codes(), (Codes{0, 0}));
     EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+}
+
+TEST_F(StreamEngineTest, TheTcpLegGoesToTheServerThatSentTheTruncatedReplyWhenTheServerChanges)
+{
+    // A second name server at 127.0.0.2, at the port of the first (the seam sends every
+    // question to one port), over UDP and TCP. Every test that holds such a pair holds
+    // its port on 127.0.0.1 for UDP first, so this port of 127.0.0.2 is no other's.
+    Responder otherUdp("127.0.0.2", responder.port());
+    StreamResponder otherTcp("127.0.0.2", responder.port());
+    ASSERT_TRUE(otherTcp.listening()) << "port " << responder.port() << " of 127.0.0.2";
+    // Both would answer the question over TCP.
+    answer = [](StreamResponder::Connection& connection, const Bytes& question) {
+        connection.send(framed(fullAnswerTo(question)));
+    };
+    otherTcp.script = [this](StreamResponder::Connection& connection) {
+        if (const Bytes question = framedQuestion(connection); !question.empty()) {
+            answer(connection, question);
+        }
+    };
+    // The first server holds its truncated reply back until the server has changed.
+    responder.script = nullptr;
+    ask("big.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    resolveServer(otherUdp.address());
+    responder.reply(responder.received[0], truncatedReplyTo(responder.received[0].data));
+
+    ASSERT_TRUE(pumpUntil([&] { return completed(); }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+    EXPECT_EQ(stream->accepted(), 1u);
+    EXPECT_EQ(otherTcp.accepted(), 0u) << "the new server got a connection";
+    EXPECT_TRUE(otherUdp.received.empty());
 }
 
 TEST_F(StreamEngineTest, NoListenerOverTcpIsAConnectionRefused)
