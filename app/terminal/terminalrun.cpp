@@ -8,7 +8,6 @@
 #include <new>
 #include <utility>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -30,6 +29,7 @@
 #include "app/socketsstart.h"
 #include "app/systemnameserver.h"
 #include "app/terminal/commandline.h"
+#include "app/terminal/filelimit.h"
 #include "app/terminal/progress.h"
 #include "app/terminal/questionfile.h"
 #include "app/terminal/usage.h"
@@ -61,19 +61,6 @@ void appendLine(std::string& block, std::string_view line)
         line.remove_prefix(feed + 2);
     }
     block.append(line).push_back('\n');
-}
-
-// Lets the process hold `sockets` sockets beside the descriptors it needs anyway, as far as
-// its hard limit allows: the soft limit is often 1024.
-void raiseFileLimit(std::size_t sockets)
-{
-    constexpr rlim_t Spare = 64;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= sockets + Spare) {
-        return;
-    }
-    limit.rlim_cur = std::min<rlim_t>(sockets + Spare, limit.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace
@@ -209,6 +196,9 @@ private:
     std::string serverText(const CommandLine& line) const;
     bool startSockets();
     bool resolveServer(const std::string& text);
+    // Lowers MaxResolvers, saying so, to what the limit of open files lets the sockets
+    // of the questions in flight have, once raised as far as it can be.
+    void keepInFlightWithinFileLimit();
     // Sends questions while fewer than MaxResolvers are in flight.
     void refill();
     void sendNext();
@@ -231,6 +221,7 @@ private:
     std::unique_ptr<Progress> m_progress;
     bool m_refillPosted = false; // a refill waits in the loop's queue
     bool m_socketsStarted = false;
+    bool m_inFlightGiven = false; // -j set MaxResolvers
     int m_status = 0;
 };
 
@@ -257,6 +248,7 @@ bool TerminalSession::prepare()
     }
     if (line.inFlight != 0) {
         settings.MaxResolvers = line.inFlight;
+        m_inFlightGiven = true;
     }
     // A limit of 0 would start no question at all: one at a time, then.
     if (settings.MaxResolvers == 0) {
@@ -360,9 +352,8 @@ bool TerminalSession::resolveServer(const std::string& text)
 
 void TerminalSession::ask()
 {
+    keepInFlightWithinFileLimit();
     m_progress = std::make_unique<Progress>(m_streams.err, m_streams.progress, m_asked.size());
-    // Each question in flight holds a socket.
-    raiseFileLimit(settings.MaxResolvers);
     refill();
     if (m_answered < m_asked.size()) {
         m_loop.exec();
@@ -374,6 +365,21 @@ void TerminalSession::ask()
         std::fprintf(m_streams.err, "dromble: cannot write the output: %s\n", std::strerror(errno));
         m_status = std::max(m_status, 1);
     }
+}
+
+void TerminalSession::keepInFlightWithinFileLimit()
+{
+    const InFlightFit fit = fitInFlight(settings.MaxResolvers);
+    if (fit.questions >= settings.MaxResolvers) {
+        return;
+    }
+    std::fprintf(m_streams.err,
+                 "dromble: at most %u question%s in flight, not the %u of %s: the process may "
+                 "open %llu files (ulimit -n)\n",
+                 unsigned(fit.questions), fit.questions == 1 ? "" : "s",
+                 unsigned(settings.MaxResolvers), m_inFlightGiven ? "-j" : "MaxResolvers",
+                 static_cast<unsigned long long>(fit.files));
+    settings.MaxResolvers = fit.questions;
 }
 
 void TerminalSession::refill()

@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QObject>
@@ -25,6 +28,7 @@
 
 #include "app/profile.h"
 #include "app/systemnameserver.h"
+#include "app/terminal/filelimit.h"
 #include "app/terminal/terminalrun.h"
 #include "app/terminal/usage.h"
 #include "core/settings.h"
@@ -115,19 +119,33 @@ int knownAddresses(const char* name, SocketAddress* out, int max, char*, std::si
     return 1;
 }
 
-// A UDP port on 127.0.0.1 where nothing listens: bound, then closed again.
-uint16_t closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in where = loopback(htonl(INADDR_LOOPBACK), 0);
-    socklen_t length = sizeof where;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
-        ADD_FAILURE() << "no port to close";
+// A UDP port on 127.0.0.1 where nothing listens, for as long as this exists: a socket
+// holds it bound, connected to itself, so the system takes no datagram from any other
+// sender there and answers each with port unreachable. No other socket can take the port
+// meanwhile.
+class ClosedUdpPort {
+public:
+    ClosedUdpPort() : m_fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in where = loopback(htonl(INADDR_LOOPBACK), 0);
+        socklen_t length = sizeof where;
+        const auto address = reinterpret_cast<sockaddr*>(&where);
+        EXPECT_TRUE(m_fd >= 0 && ::bind(m_fd, address, sizeof where) == 0 &&
+                    ::getsockname(m_fd, address, &length) == 0 &&
+                    ::connect(m_fd, address, sizeof where) == 0)
+            << "no port to hold closed";
+        m_port = ntohs(where.sin_port);
     }
-    ::close(fd);
-    return ntohs(where.sin_port);
-}
+    ~ClosedUdpPort() { ::close(m_fd); }
+    ClosedUdpPort(const ClosedUdpPort&) = delete;
+    ClosedUdpPort& operator=(const ClosedUdpPort&) = delete;
+
+    uint16_t port() const { return m_port; } // host order
+
+private:
+    int m_fd;
+    uint16_t m_port = 0;
+};
 
 // The questions go to `responder` (at the port of the engine's seam); Dromble.ini lies in
 // a fresh configuration folder, the system's resolver configuration is a fixture file in
@@ -171,6 +189,55 @@ protected:
         }
         outcome.out = out.text();
         outcome.err = err.text();
+        return outcome;
+    }
+
+    // Runs the terminal form with `words` in a child process whose limit of open files,
+    // soft and hard, is what `limitOf` gives once the run is prepared: a limit that the
+    // run cannot raise, whether the test runs as root or not. The child
+    // serves the responders of the test; what it wrote comes back through files of the
+    // work folder, and `files` is the limit it had.
+    Outcome runWithFileLimit(const Words& words, rlim_t (*limitOf)(), rlim_t& files)
+    {
+        const std::filesystem::path outPath = work.path() / "child.out";
+        const std::filesystem::path errPath = work.path() / "child.err";
+        const std::filesystem::path limitPath = work.path() / "child.limit";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Opened before the limit is lowered: writing them needs no descriptor then.
+            std::FILE* const report[] = {std::fopen(outPath.c_str(), "wb"),
+                                         std::fopen(errPath.c_str(), "wb"),
+                                         std::fopen(limitPath.c_str(), "wb")};
+            MemStream out;
+            MemStream err;
+            int status = 100;
+            {
+                TerminalRun terminal(words, {out.file(), err.file(), false});
+                if (terminal.prepare()) {
+                    const rlim_t limit = limitOf();
+                    const rlimit lowered{limit, limit};
+                    std::fprintf(report[2], "%llu", static_cast<unsigned long long>(limit));
+                    if (::setrlimit(RLIMIT_NOFILE, &lowered) == 0) {
+                        terminal.ask();
+                        status = terminal.exitStatus();
+                    }
+                }
+            }
+            std::fputs(out.text().c_str(), report[0]);
+            std::fputs(err.text().c_str(), report[1]);
+            for (std::FILE* file : report) {
+                std::fclose(file);
+            }
+            ::_exit(status);
+        }
+        int status = -1;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        Outcome outcome;
+        outcome.prepared = true;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        outcome.out = testsupport::readBytes(outPath);
+        outcome.err = testsupport::readBytes(errPath);
+        files = std::stoull("0" + testsupport::readBytes(limitPath));
         return outcome;
     }
 
@@ -424,12 +491,90 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TerminalRunTest, AQuestionToAPortWhereNothingListensEndsAtOnceRefused)
 {
-    installEngineSeams({closedPort(), nullptr});
+    const ClosedUdpPort closed;
+    installEngineSeams({closed.port(), nullptr});
     const Outcome outcome = run({"@127.0.0.1", "gone.test"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out,
               block("Query:Address (A):gone.test", {}, "Complete:ECONNREFUSED gone.test"));
+}
+
+// A limit of open files too low for -j: fewer questions go at once, which one line says,
+// and every question is answered.
+TEST_F(TerminalRunTest, AFileLimitTooLowForTheQuestionsInFlightLowersThemOnceAndSaysSo)
+{
+    answerEverything(responder);
+    Words words = {"-j", "1024", "@127.0.0.1"};
+    Lines expected;
+    for (int i = 0; i < 300; ++i) {
+        words.push_back("q" + std::to_string(i) + ".test");
+        expected.push_back(answeredBlock(words.back()));
+    }
+    // Room for the sockets of 20 questions beside the descriptors held.
+    const auto room20 = [] {
+        return rlim_t(openDescriptors() + SpareDescriptors + 20 * SocketsPerQuestion);
+    };
+    rlim_t files = 0;
+    const Outcome outcome = runWithFileLimit(words, room20, files);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err, "dromble: at most 20 questions in flight, not the 1024 of -j: the "
+                           "process may open " +
+                               std::to_string(files) + " files (ulimit -n)\n");
+    EXPECT_EQ(sorted(blocksOf(outcome.out)), sorted(expected));
+}
+
+// No descriptor left for even one socket: the question ends with the system's reason.
+TEST_F(TerminalRunTest, AQuestionWhoseSocketCannotOpenEndsWithEmfile)
+{
+    answerEverything(responder);
+    rlim_t files = 0;
+    // Every descriptor below the limit is taken.
+    const auto lowestFree = [] {
+        const int free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(free);
+        return rlim_t(std::max(free, 0));
+    };
+    const Outcome outcome = runWithFileLimit({"@127.0.0.1", "a.test"}, lowestFree, files);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "dromble: at most 1 question in flight, not the 5 of MaxResolvers: "
+                           "the process may open " +
+                               std::to_string(files) + " files (ulimit -n)\n");
+    EXPECT_EQ(outcome.out, block("Query:Address (A):a.test", {}, "Complete:EMFILE a.test"));
+}
+
+// How many questions fit: two sockets each beside what is held and kept spare, at least
+// one, never more than wanted.
+TEST(QuestionsWithin, FitTheSocketsOfEachQuestionBesideTheHeldAndSpareDescriptors)
+{
+    struct Case {
+        rlim_t files;
+        std::size_t held;
+        uint16_t wanted;
+        uint16_t fit;
+    };
+    const rlim_t room = SpareDescriptors + 10;
+    const Case cases[] = {
+        {room + 200, 10, 1024, 100},       {room + 201, 10, 1024, 100}, {room + 200, 10, 64, 64},
+        {room + 200, 10, 100, 100},        {room, 10, 1024, 1},         {5, 10, 1024, 1},
+        {RLIM_INFINITY, 10, 65535, 65535}, {1048576, 10, 65535, 65535},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(questionsWithin(c.files, c.held, c.wanted), c.fit)
+            << c.files << " files, " << c.held << " held, " << c.wanted << " wanted";
+    }
+}
+
+TEST(OpenDescriptors, CountsEveryDescriptorTheProcessHolds)
+{
+    const std::size_t before = openDescriptors();
+    const int one = ::dup(STDERR_FILENO);
+    const int two = ::dup(STDERR_FILENO);
+    const std::size_t during = openDescriptors();
+    ::close(one);
+    ::close(two);
+    EXPECT_EQ(during, before + 2);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 // A usage error: one line on standard error, nothing on standard output, nothing sent.
