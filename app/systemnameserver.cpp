@@ -87,10 +87,8 @@ std::string resolvConfPath()
     return installed.resolvConfPath != nullptr ? installed.resolvConfPath : DefaultResolvConf;
 }
 
-std::string systemNameServer()
+std::string firstNameServer(std::string_view text)
 {
-    const std::string bytes = readHead(resolvConfPath());
-    const std::string_view text = bytes;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -101,4 +99,9 @@ std::string systemNameServer()
         start = end + 1;
     }
     return {};
+}
+
+std::string systemNameServer()
+{
+    return firstNameServer(readHead(resolvConfPath()));
 }

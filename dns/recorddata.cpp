@@ -261,3 +261,11 @@ DataFit appendRecordData(std::string& fields, const ResourceRecord& record,
     FieldWriter writer(fields, record, message);
     return format->write(writer);
 }
+
+void boundRecordLine(std::string& line)
+{
+    if (line.size() > LongestRecordLine) {
+        line.resize(LongestRecordLine - CutMarker.size());
+        line += CutMarker;
+    }
+}

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "core/tracestream.h"
 #include "dns/codec.h"
 #include "dns/reply.h"
 
@@ -25,3 +28,15 @@ enum class DataFit {
 // it was given.
 DataFit appendRecordData(std::string& fields, const ResourceRecord& record,
                          const WireMessage& message);
+
+// The longest line of a record of a type of today, in characters: what a trace line holds,
+// for the owner and type, and four characters for each byte a reply over TCP can hold,
+// the widest form a data byte takes ("\DDD"). Only a list of SVCB keys writes more per
+// byte, up to 16 characters for two ("no-default-alpn,").
+constexpr size_t LongestRecordLine = (TraceStream::BufferSize - 1) + 4 * size_t(MaxStreamMessage);
+// What ends a record line that was cut at LongestRecordLine.
+constexpr std::string_view CutMarker = "...";
+
+// Cuts a record line longer than LongestRecordLine to that length: it keeps its first
+// characters and ends in CutMarker. A line within the bound stays as it is.
+void boundRecordLine(std::string& line);

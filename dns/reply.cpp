@@ -105,7 +105,8 @@ void appendStrings(TraceStream& line, char* data, const ResourceRecord& record, 
 
 // Writes the line of a record of a type of today: owner, type and its data fields, or
 // no fields when they do not fit. Its data may be far longer than a trace line holds
-// (a key, a certificate), so the line is built whole.
+// (a key, a certificate), so the line is built whole; only one beyond LongestRecordLine
+// (four characters for every byte a message can hold) is cut, and ends in a marker.
 void showRecordOfToday(const ResourceRecord& record, const WireMessage& message)
 {
     std::string line = record.owner;
@@ -115,6 +116,7 @@ void showRecordOfToday(const ResourceRecord& record, const WireMessage& message)
     if (appendRecordData(line, record, message) == DataFit::Misfit) {
         invalidRecordData(record);
     }
+    boundRecordLine(line);
     transcriptLine(line.c_str());
 }
 

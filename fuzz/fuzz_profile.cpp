@@ -10,7 +10,12 @@
 // - a written key reads back its value (without the blanks at its ends), also once the
 //   written text is read again;
 // - no other key reads differently, before or after that second reading;
-// - writing the same value again changes nothing.
+// - writing the same value again changes nothing;
+// - every key found reads as the number its value's leading digits form (65535 for a
+//   larger one, 0 without any), or as the default when it is missing;
+// - a number written reads back, as a number and as its decimal text, and no other key
+//   reads differently, also once the written text is read again. The number written is
+//   one more than the written value reads as, so the line always changes.
 
 #include <algorithm>
 #include <cstddef>
@@ -135,6 +140,36 @@ bool sameName(std::string_view a, std::string_view b)
     return equalsIgnoringAsciiCase(a, b);
 }
 
+// The number a value stands for, found without the reader: its leading decimal digits,
+// without the zeros before them; five digits at most, 65535 beyond. A missing key (the
+// value Missing) stands for `defaultValue`.
+uint16_t numberOf(std::string_view value, uint16_t defaultValue)
+{
+    if (value == Missing) {
+        return defaultValue;
+    }
+    const std::size_t digits = std::min(value.find_first_not_of("0123456789"), value.size());
+    const std::string_view number = value.substr(0, digits);
+    const std::size_t zeros = std::min(number.find_first_not_of('0'), number.size());
+    const std::string_view significant = number.substr(zeros);
+    if (significant.size() > 5) {
+        return 65535;
+    }
+    const unsigned long read = significant.empty() ? 0 : std::stoul(std::string(significant));
+    return read > 65535 ? 65535 : static_cast<uint16_t>(read);
+}
+
+// Aborts unless every key found reads as the number its value stands for, with two
+// defaults so that a missing key is told from one that reads as a default.
+void checkNumbers(const Profile& profile, const Names& names)
+{
+    for (const auto& [s, k] : names.pairs) {
+        const std::string value = profile.readString(s, k, Missing);
+        check(profile.readInt(s, k, 0) == numberOf(value, 0));
+        check(profile.readInt(s, k, 65535) == numberOf(value, 65535));
+    }
+}
+
 // Aborts unless every key found other than `section`/`key` reads the same in both: each
 // in its own section, the written key in every section and every key in the written
 // section.
@@ -184,6 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string key = choose(keyChoice, KeyNames, names.keys);
     addOnce(names.sections, section);
     addOnce(names.keys, key);
+    names.pairs.emplace_back(section, key);
+    checkNumbers(before, names);
 
     // A value read may hold a CR inside it, which cannot be written back: refused, and
     // so, too, nothing changes.
@@ -213,6 +250,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     check(profile.writeString(section, key, value));
     check(profile.serialize() == written);
+
+    checkNumbers(reread, names);
+    const auto number = static_cast<uint16_t>(numberOf(expected, 0) + 1);
+    profile.writeInt(section, key, number);
+    const Profile numbered = Profile::fromBytes(profile.serialize());
+    const auto checkNumbered = [&](const Profile& p) {
+        check(p.readInt(section, key, 0) == number);
+        check(p.readString(section, key, Missing) == std::to_string(number));
+        checkOthersUnchanged(before, p, names, section, key);
+    };
+    checkNumbered(profile);
+    checkNumbered(numbered);
+    check(numbered.serialize() == profile.serialize());
 
     delete[] buffer;
     return 0;

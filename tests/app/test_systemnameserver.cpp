@@ -70,6 +70,10 @@ TEST_P(ResolvConfContent, GivesTheFirstNameServerLinesValue)
 {
     writeBytes(file(), GetParam().file);
     EXPECT_EQ(systemNameServer(), GetParam().expected);
+    // The same text in memory gives the same server, when no read bound cut it.
+    if (GetParam().file.size() <= ReadBound) {
+        EXPECT_EQ(firstNameServer(GetParam().file), GetParam().expected) << "from memory";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +190,13 @@ TEST_F(SystemNameServer, APipeWithAWriterIsNotReadEither)
     ASSERT_EQ(::write(pipe, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     EXPECT_EQ(systemNameServer(), "");
     ::close(pipe);
+}
+
+TEST(FirstNameServer, TextInMemoryHasNoReadBound)
+{
+    // Only the file reader stops at 64 KiB; the text it hands on is read to its end.
+    EXPECT_EQ(firstNameServer(placedAt(ReadBound, "nameserver 192.0.2.19\n")), "192.0.2.19");
+    EXPECT_EQ(firstNameServer(placedAt(ReadBound - 13, "nameserver 192.0.2.20")), "192.0.2.20");
 }
 
 TEST_F(SystemNameServer, ALinkToARegularFileIsFollowed)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errcodes.h"
+#include "dns/recorddata.h"
 #include "dns/reply.h"
 #include "tests/dns/bytes.h"
 #include "tests/support/recordingsinks.h"
@@ -326,6 +327,68 @@ TEST(InterpretReply, ALongRecordOfTodayKeepsItsWholeLine)
     EXPECT_EQ(sinks.lines[0], "ab.cde\tDNSKEY\t257\t3\t8\t" + std::string(400, '+'));
 }
 
+// A reply over TCP, in a heap buffer of exactly its size, so that a read beyond it is
+// caught by the sanitizers.
+Lines streamLines(const Bytes& message, int16_t expectedCode)
+{
+    RecordingSinks sinks;
+    const std::vector<uint8_t> bytes(message);
+    EXPECT_EQ(interpretStreamReply(bytes.data(), uint16_t(bytes.size()), Id), expectedCode);
+    return sinks.lines;
+}
+
+TEST(InterpretStreamReply, ARecordLineBeyondItsBoundIsCutWithAMarker)
+{
+    // An SVCB record (priority 1, target the root) whose mandatory list names keys by
+    // the count of each: no-default-alpn (2), port (3) and ech (5). Its line takes 16,
+    // 5 and 4 characters for them, 8 and more for every byte of the list.
+    struct Keys {
+        const char* what;
+        uint16_t noDefaultAlpn, port, ech;
+        bool cut;
+    };
+    constexpr size_t Prefix = std::string_view("ab.cde\tSVCB\t1\t.\tmandatory=").size();
+    // A line of exactly LongestRecordLine characters, and one of one more: with a comma
+    // after every name, the list takes LongestRecordLine - Prefix + 1 characters.
+    static_assert(LongestRecordLine - Prefix + 1 == 16 * 16413 + 5 * 2 + 4 * 2);
+    const Keys cases[] = {
+        {"16,000 times no-default-alpn: a quarter of a megabyte, kept whole", 16000, 0, 0, false},
+        {"a line of exactly the bound, kept whole", 16413, 2, 2, false},
+        {"one character more, cut", 16413, 3, 1, true},
+        {"32,000 times no-default-alpn: half a megabyte, cut", 32000, 0, 0, true},
+    };
+    for (const Keys& c : cases) {
+        Bytes list;
+        std::string names;
+        const auto add = [&](uint16_t count, uint8_t key, const char* name) {
+            for (uint16_t i = 0; i < count; ++i) {
+                list.insert(list.end(), {0x00, key});
+                names += names.empty() ? "" : ",";
+                names += name;
+            }
+        };
+        add(c.noDefaultAlpn, 2, "no-default-alpn");
+        add(c.port, 3, "port");
+        add(c.ech, 5, "ech");
+        const Bytes rdata = join({{0x00, 0x01, 0x00, 0x00, 0x00},
+                                  {uint8_t(list.size() >> 8), uint8_t(list.size())},
+                                  list});
+        const std::string whole = "ab.cde\tSVCB\t1\t.\tmandatory=" + names;
+        ASSERT_EQ(whole.size() > LongestRecordLine, c.cut) << c.what;
+
+        const Lines lines = streamLines(join({header(1), question, record(64, rdata)}), 0);
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        const std::string& line = lines[0];
+        if (!c.cut) {
+            EXPECT_TRUE(line == whole) << c.what << ": " << line.size() << " characters";
+            continue;
+        }
+        EXPECT_EQ(line.size(), LongestRecordLine) << c.what;
+        EXPECT_TRUE(line.ends_with("...")) << c.what;
+        EXPECT_TRUE(whole.starts_with(line.substr(0, line.size() - 3))) << c.what;
+    }
+}
+
 TEST(ReplyTruncated, OnlyTheReplyToTheQuestionWithTcSet)
 {
     const struct {
@@ -345,16 +408,6 @@ TEST(ReplyTruncated, OnlyTheReplyToTheQuestionWithTcSet)
         EXPECT_EQ(replyTruncated(datagram(c.reply).data(), c.identifier), c.truncated) << c.what;
     }
     EXPECT_TRUE(sinks.lines.empty());
-}
-
-// A reply over TCP, in a heap buffer of exactly its size, so that a read beyond it is
-// caught by the sanitizers.
-Lines streamLines(const Bytes& message, int16_t expectedCode)
-{
-    RecordingSinks sinks;
-    const std::vector<uint8_t> bytes(message);
-    EXPECT_EQ(interpretStreamReply(bytes.data(), uint16_t(bytes.size()), Id), expectedCode);
-    return sinks.lines;
 }
 
 TEST(InterpretStreamReply, RepliesBeyond512BytesAreReadInTheBytesReceived)
