@@ -8,10 +8,21 @@ PointerList serviceRegistry;
 PointerList timerList;
 
 namespace {
-uint16_t idCounter = 0;
+
+// The last id given out. Ids run from 1 to 32767 and then start again at 1, so that a live
+// object's id is always positive and the negated id of a destroyed one always negative,
+// however many objects a run makes (a bulk run makes more than 32767 sockets).
+int16_t idCounter = 0;
+
+int16_t nextId()
+{
+    idCounter = idCounter == INT16_MAX ? int16_t(1) : int16_t(idCounter + 1);
+    return idCounter;
+}
+
 } // namespace
 
-Service::Service(int16_t initiallyActive) : active(initiallyActive), id(int16_t(++idCounter))
+Service::Service(int16_t initiallyActive) : active(initiallyActive), id(nextId())
 {
     serviceRegistry.insert(this, -1);
 }

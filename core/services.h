@@ -8,7 +8,8 @@
 // in serviceRegistry, in order of construction.
 class Service {
 public:
-    // Takes the next id from the 16-bit counter (the first object gets 1).
+    // Takes the next id from the 16-bit counter: the first object gets 1, and after 32767
+    // the ids start again at 1, so a live object's id is always positive.
     explicit Service(int16_t initiallyActive);
     // Leaves the registry; the id is negated.
     virtual ~Service();
@@ -19,7 +20,7 @@ public:
     virtual void release() = 0;
 
     int16_t active; // non-zero once an asynchronous operation has started
-    int16_t id;     // serial number printed at the start of trace lines
+    int16_t id;     // serial number printed at the start of trace lines; negative: destroyed
 };
 
 // A countdown in whole seconds, advanced by tick(). Every live Timer is in

@@ -71,6 +71,23 @@ public:
     int expiries = 0;
 };
 
+// The id that the destructor of the probe once in `storage` left there. Read through
+// volatile: the test looks at the object's storage after its end.
+int16_t idLeftIn(const Probe* storage)
+{
+    const volatile int16_t* id = &static_cast<const Service*>(storage)->id;
+    // The compiler knows the object's lifetime has ended and warns about the read;
+    // reading what its destructor left there is the point of this check.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+    return *id;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+}
+
 // Every probe a test creates is deleted by the test or at its end; the registries are
 // back where they started.
 class ServicesTest : public testing::Test {
@@ -129,23 +146,49 @@ TEST_F(ServicesTest, IdsCountUpAndAreNegatedOnDestruction)
     EXPECT_EQ(first->active, 0);
     EXPECT_EQ(first->handle, 0);
 
-    // Read through volatile: the test looks at the object's storage after its end.
-    const volatile int16_t* thirdId = &static_cast<Service*>(third)->id;
-    const int16_t liveId = *thirdId;
+    const int16_t liveId = third->id;
     third->~Probe();
-    // The compiler knows the object's lifetime has ended and warns about the read;
-    // reading what its destructor left there is the point of this check.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-    const int16_t deadId = *thirdId;
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-    EXPECT_EQ(deadId, -liveId);
+    EXPECT_EQ(idLeftIn(third), -liveId);
     EXPECT_EQ(serviceRegistry.find(static_cast<Service*>(third)), -1);
     EXPECT_EQ(timerList.find(static_cast<Timer*>(third)), -1);
+}
+
+// A bulk run makes more objects than a signed 16-bit id can count. After 32767 the ids
+// start again at 1: a live object's id stays positive and a destroyed one's negative, and
+// dispatch, which goes by handle, tells apart two live objects that share an id.
+TEST_F(ServicesTest, SeventyThousandObjectsKeepPositiveIdsThatTurnNegativeAtTheirEnd)
+{
+    Probe* longLived = make(1, 0, 5);
+    longLived->active = 1;
+    PointerList registry; // a socket or resolver registry of TimedService pointers
+    registry.insert(static_cast<TimedService*>(longLived), -1);
+
+    alignas(Probe) unsigned char storage[sizeof(Probe)];
+    int16_t previous = longLived->id;
+    int restarts = 0;
+    Log expected;
+    for (int i = 0; i < 70000; ++i) {
+        Probe* probe = new (storage) Probe(log, 2, 6);
+        const int16_t live = probe->id;
+        ASSERT_EQ(live, previous == 32767 ? 1 : previous + 1) << "object " << i;
+        restarts += live == 1 ? 1 : 0;
+        previous = live;
+        if (live == longLived->id) {
+            probe->active = 1;
+            registry.insert(static_cast<TimedService*>(probe), -1);
+            dispatch(registry, 6, 0, 66);
+            dispatch(registry, 5, 0, 55);
+            registry.remove(static_cast<TimedService*>(probe));
+            expected.insert(expected.end(), {{2, 0, 66}, {1, 0, 55}});
+        }
+        probe->~Probe();
+        ASSERT_EQ(idLeftIn(probe), -live) << "object " << i;
+        ASSERT_LT(idLeftIn(probe), 0) << "object " << i;
+    }
+    EXPECT_GE(restarts, 2);
+    EXPECT_GE(expected.size(), 4u) << "no object shared the long-lived one's id";
+    EXPECT_EQ(log, expected);
+    registry.remove(static_cast<TimedService*>(longLived));
 }
 
 TEST_F(ServicesTest, RegistriesHoldEachSideInOrderOfConstruction)

@@ -184,6 +184,44 @@ TEST_F(SocketBaseTest, MessageForNoActiveSocketIsIgnored)
               (std::vector<std::pair<int16_t, uint16_t>>{{int16_t(10054), ev::Read}}));
 }
 
+// A bulk run opens more sockets than a signed 16-bit id can count. Every socket's trace
+// lines start with its id, positive (signed decimal) however many came before it, and a
+// notification reaches the socket of its handle even when another live socket, made
+// 32767 sockets earlier, has the same id.
+TEST_F(SocketBaseTest, SeventyThousandSocketsKeepTheirIdsAndTheirNotifications)
+{
+    ProbeSocket longLived;
+    ASSERT_EQ(longLived.select(ev::Read, 0), 1);
+    int twins = 0;
+    for (int i = 0; i < 70000; ++i) {
+        sinks.traces.clear();
+        int16_t id = 0;
+        {
+            ProbeSocket socket;
+            id = socket.id;
+            ASSERT_GT(id, 0) << "socket " << i;
+            ASSERT_FALSE(sinks.traces.empty());
+            ASSERT_EQ(sinks.traces.front(), std::to_string(id) + " SocketBase::Construct")
+                << "socket " << i;
+            if (id == longLived.id) {
+                ++twins;
+                ASSERT_EQ(socket.select(ev::Read, 0), 1);
+                routeMessage(
+                    {SocketMessage, uint16_t(socket.handle), makeLParam(ev::Read, err::ConnReset)});
+                EXPECT_EQ(socket.arrived,
+                          (std::vector<std::pair<int16_t, uint16_t>>{{err::ConnReset, ev::Read}}));
+            }
+        }
+        ASSERT_EQ(sinks.traces.back(), std::to_string(id) + " SocketBase::Destroy")
+            << "socket " << i;
+    }
+    EXPECT_GE(twins, 2);
+    EXPECT_TRUE(longLived.arrived.empty()) << "a notification went to the socket's twin";
+    routeMessage({SocketMessage, uint16_t(longLived.handle), makeLParam(ev::Read, err::NetDown)});
+    EXPECT_EQ(longLived.arrived,
+              (std::vector<std::pair<int16_t, uint16_t>>{{err::NetDown, ev::Read}}));
+}
+
 // The filter, from a socket selected for `selected` with a 5-second time-out running.
 TEST_F(SocketBaseTest, CompleteFilterTurnsEventsIntoThePendingOperation)
 {
