@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -15,9 +14,8 @@ void* reallocate(void* block, std::size_t bytes)
                                            : std::realloc(block, bytes);
 }
 
-// Indices are 16-bit: a list never grows beyond what a signed 16-bit count can
-// index. A request past that is treated like an allocation that failed.
-constexpr int32_t MaxEntries = std::numeric_limits<int16_t>::max();
+// A request to grow past PointerList::MaxEntries is treated like an allocation that failed.
+constexpr int32_t MaxEntries = PointerList::MaxEntries;
 
 } // namespace
 
@@ -55,10 +53,13 @@ int PointerList::reserve(int16_t n)
     if (int32_t(count) + n <= capacity) {
         return 1;
     }
-    // A list that grows one element at a time grows in steps of five entries.
-    const int32_t wanted = int32_t(count) + (n == 1 ? 5 : n);
-    void* grown =
-        wanted <= MaxEntries ? reallocate(items, std::size_t(wanted) * sizeof(void*)) : nullptr;
+    // A list that grows one element at a time grows in steps of five entries; the last
+    // step stops at MaxEntries, so that such a list, too, holds every entry a count reaches.
+    const int32_t step = int32_t(count) + (n == 1 ? 5 : n);
+    const int32_t wanted = n == 1 && step > MaxEntries ? MaxEntries : step;
+    void* grown = int32_t(count) + n <= MaxEntries && wanted <= MaxEntries
+                      ? reallocate(items, std::size_t(wanted) * sizeof(void*))
+                      : nullptr;
     if (grown == nullptr) {
         failed = 1;
         return 0;

@@ -21,6 +21,9 @@ void installCollectSeams(const CollectSeams& seams);
 // without skipping, repeating or running past the end.
 class PointerList {
 public:
+    // Indices are signed 16-bit: a list never holds more elements than this.
+    static constexpr int16_t MaxEntries = INT16_MAX;
+
     explicit PointerList(int16_t initialCapacity = 0);
     // Detaches every registered cursor, then frees the element array.
     ~PointerList();

@@ -20,3 +20,11 @@ constexpr int16_t timeoutSeconds(uint16_t setting)
 {
     return setting > 32767 ? int16_t(32767) : int16_t(setting);
 }
+
+// ClientTimeout as the seconds a question's send, and then its reply, may take: at least 1.
+// A question without a time-out would hold its slot for the rest of the run when its
+// server stays silent. The setting itself keeps the value of the settings file.
+constexpr int16_t clientTimeoutSeconds(uint16_t setting)
+{
+    return setting < 1 ? int16_t(1) : timeoutSeconds(setting);
+}

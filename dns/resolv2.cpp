@@ -55,8 +55,8 @@ bool identifierInUse(uint16_t identifier)
 }
 
 // A fresh random identifier (RFC 5452 section 9.2) that no question in flight carries,
-// so that a reply can match one question only. The list holds at most 32767 queries,
-// so a free identifier always exists.
+// so that a reply can match one question only. At most MaxQueries are in flight, so a
+// free identifier always exists.
 uint16_t freshIdentifier()
 {
     uint16_t identifier = drawQueryId();
@@ -80,6 +80,21 @@ constexpr bool ReuseQueryBlocks = false;
 #else
 constexpr bool ReuseQueryBlocks = true;
 #endif
+
+// The seconds the send of a question, and then its reply, may take.
+int16_t questionSeconds()
+{
+    return clientTimeoutSeconds(settings.ClientTimeout);
+}
+
+// Ends a request that no query can serve with NoBufs. Any line written meanwhile is its
+// own, not that of the question whose end may have freed the slot (and may be released).
+// The request may release itself: the last thing done with it.
+void completeUnserved(QueryRequest* request)
+{
+    const AnswerScope scope(request);
+    request->complete(err::NoBufs);
+}
 
 // The address family of the server a question goes to now: its socket must be of it.
 int serverFamily()
@@ -130,24 +145,47 @@ void QueryRequest::start(const char* newName)
 
 void QueryRequest::complete(int16_t) {}
 
+uint16_t queryLimit()
+{
+    // MaxResolvers is unsigned: a limit above 32767 is a large limit, not a negative one.
+    return settings.MaxResolvers < MaxQueries ? settings.MaxResolvers : MaxQueries;
+}
+
 void NameQuery::submit(QueryRequest* request)
 {
-    // Compared unsigned: a limit above 32767 is a large limit, not a negative one.
-    if (uint16_t(activeQueries.count) < settings.MaxResolvers) {
+    if (uint16_t(activeQueries.count) < queryLimit()) {
         startQuery(request);
-    } else {
-        waitingRequests.insert(request, -1);
+    } else if (waitingRequests.insert(request, -1) < 0) {
+        // A request that cannot wait ends now, rather than be forgotten.
+        completeUnserved(request);
     }
 }
 
 void NameQuery::startQuery(QueryRequest* request)
 {
-    // Without memory the request is neither sent nor queued, and never completes.
-    new (std::nothrow) NameQuery(request);
+    if (new (std::nothrow) NameQuery(request) == nullptr) {
+        completeUnserved(request);
+    }
+}
+
+void NameQuery::startWaiting()
+{
+    // The count is read again after each start: a request that could not start has
+    // completed, and its completion may have started a query of its own.
+    while (uint16_t(activeQueries.count) < queryLimit()) {
+        void* next = waitingRequests.removeFirst();
+        if (next == nullptr) {
+            return;
+        }
+        startQuery(static_cast<QueryRequest*>(next));
+    }
 }
 
 void* NameQuery::operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
+    if (installed.refuseQueryMemory != nullptr && installed.refuseQueryMemory()) {
+        return nullptr;
+    }
     if (!ReuseQueryBlocks || spareBlocks == nullptr) {
         return ::operator new(size, std::nothrow);
     }
@@ -177,7 +215,13 @@ NameQuery::NameQuery(QueryRequest* served)
     : DatagramSocket(serverFamily()), request(served), datagram{}
 {
     identifier = freshIdentifier();
-    activeQueries.insert(this, -1);
+    if (activeQueries.insert(this, -1) < 0) {
+        // No memory to grow the list (queryLimit() keeps it below its capacity): a query
+        // that is not counted must not send. It finishes like a failed write, from the
+        // message queue, never inside the call that made it.
+        postEvent(ev::WComplete, err::NoBufs);
+        return;
+    }
 
     // A name too long for the datagram leaves a length of 0, which the write refuses
     // with Inval: the request then completes with that error and nothing is sent.
@@ -196,8 +240,7 @@ NameQuery::NameQuery(QueryRequest* served)
         return;
     }
     // The outcome always arrives through writeComplete.
-    write(datagram, questionLength, server->socketAddress, questionPort(),
-          timeoutSeconds(settings.ClientTimeout), 0);
+    write(datagram, questionLength, server->socketAddress, questionPort(), questionSeconds(), 0);
 }
 
 NameQuery::~NameQuery()
@@ -205,9 +248,7 @@ NameQuery::~NameQuery()
     activeQueries.remove(this);
     // The oldest waiting request takes the slot and its question goes out before this
     // query's socket is closed (by the DatagramSocket destructor, which runs next).
-    if (void* next = waitingRequests.removeFirst()) {
-        startQuery(static_cast<QueryRequest*>(next));
-    }
+    startWaiting();
     delete m_stream;
 }
 
@@ -215,7 +256,7 @@ void NameQuery::writeComplete(int16_t error, int length)
 {
     if (error == 0 && length == questionLength) {
         // A failure to start the read arrives through readComplete.
-        read(datagram, DatagramSize, timeoutSeconds(settings.ClientTimeout));
+        read(datagram, DatagramSize, questionSeconds());
         return;
     }
     // A send that reports no error but not the whole question went out short.
@@ -248,8 +289,7 @@ void NameQuery::askOverStream()
     }
     // The truncated reply came from the server the question went to (the socket is
     // connected to it), whichever server is current now.
-    m_stream->start(peer, portOf(peer), datagram, questionLength,
-                    timeoutSeconds(settings.ClientTimeout));
+    m_stream->start(peer, portOf(peer), datagram, questionLength, questionSeconds());
 }
 
 void NameQuery::finish(int16_t code)

@@ -65,18 +65,32 @@ extern PointerList activeQueries;
 // Requests waiting for a free slot, oldest first (stored as QueryRequest pointers).
 extern PointerList waitingRequests;
 
+// The most queries the engine keeps in flight at once, whatever MaxResolvers says. A query
+// holds up to two sockets, its datagram socket and its TCP leg, and each socket takes an
+// entry of the service registry, the timer list and the socket registry, which hold at
+// most PointerList::MaxEntries each; while a query is destroyed, the next waiting one is
+// made before the old one's sockets have left them. The rest is room for the services
+// that are no question (the name-server lookups).
+constexpr int16_t RoomForOtherServices = 64;
+constexpr uint16_t MaxQueries = (PointerList::MaxEntries - RoomForOtherServices - 1) / 2;
+
+// The number of queries allowed in flight at once: MaxResolvers, at most MaxQueries.
+uint16_t queryLimit();
+
 // One question in flight: a UDP socket carrying one question to the resolved server
 // and taking its one reply; when that reply says the answer did not fit, the question
 // goes again over TCP to the same server, still as this one query. Created and
-// destroyed by the engine alone: at most MaxResolvers exist at once, and the destruction
+// destroyed by the engine alone: at most queryLimit() exist at once, and the destruction
 // of one starts the oldest waiting request before its own socket is closed.
 class NameQuery final : public DatagramSocket {
 public:
-    // Starts a query for the request now, or queues it while MaxResolvers queries are
-    // in flight. Without memory for a query the request is dropped and never completes.
+    // Starts a query for the request now, or queues it while queryLimit() queries are in
+    // flight. A request that can be neither (no memory for a query, or no room left in
+    // waitingRequests) completes with NoBufs before submit returns.
     static void submit(QueryRequest* request);
 
-    // Leaves activeQueries, starts the oldest waiting request, then releases the socket.
+    // Leaves activeQueries, starts the oldest waiting requests while a slot is free (one
+    // that cannot start completes with NoBufs), then releases the socket.
     ~NameQuery() override;
     // Takes the reply (or the read's error) to interpretReply and finishes with its code;
     // a reply with TC set sends the question again over TCP instead.
@@ -101,10 +115,15 @@ public:
     uint16_t identifier = 0;        // the question's DNS ID (a fresh one over TCP)
 
 private:
-    // Registers the query and sends the question at once.
+    // Registers the query and sends the question at once. Without room in activeQueries
+    // it sends nothing and finishes with NoBufs later, from the message queue.
     explicit NameQuery(QueryRequest* request);
-    // Creates a query for the request, which sends at once.
+    // Creates a query for the request, which sends at once; without memory for one, the
+    // request completes with NoBufs at once.
     static void startQuery(QueryRequest* request);
+    // Starts waiting requests, oldest first, while fewer than queryLimit() queries are in
+    // flight. A completion that runs meanwhile may submit requests of its own.
+    static void startWaiting();
     // Says that the answer did not fit and asks the question again, with a fresh ID,
     // over TCP to the server that sent the truncated reply.
     void askOverStream();

@@ -603,4 +603,20 @@ TEST(PointerListReserve, BeyondSixteenBitIndicesFails)
     EXPECT_EQ(contents(list), (std::vector<void*>{A}));
 }
 
+// A list that grows one element at a time holds every entry a 16-bit count reaches; its
+// last step is a short one.
+TEST(PointerListReserve, OneAtATimeAListHoldsThirtyTwoThousandSevenHundredSixtySevenEntries)
+{
+    PointerList list;
+    for (int i = 0; i < PointerList::MaxEntries; ++i) {
+        ASSERT_EQ(list.append(A), i);
+    }
+    EXPECT_EQ(list.capacity, PointerList::MaxEntries);
+    EXPECT_EQ(list.failed, 0);
+    EXPECT_EQ(list.append(B), -1);
+    EXPECT_EQ(list.failed, 1);
+    EXPECT_EQ(list.count, PointerList::MaxEntries);
+    EXPECT_EQ(list.items[list.count - 1], A);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include "core/collect.h"
 #include "core/errcodes.h"
 #include "core/services.h"
 #include "dns/codec.h"
@@ -262,6 +265,107 @@ INSTANTIATE_TEST_SUITE_P(Limits, EngineLimitTest,
                              return "Max" + std::to_string(info.param.maxResolvers);
                          });
 
+// ---------------------------------------------------------------- without memory
+
+bool refuseMemory()
+{
+    return true;
+}
+
+// Fails the growth of one list's element array, as an exhausted heap would.
+PointerList* starvedList = nullptr;
+
+void* starveOneList(void* block, std::size_t bytes)
+{
+    const bool starved = starvedList != nullptr && block != nullptr && block == starvedList->items;
+    return starved ? nullptr : std::realloc(block, bytes);
+}
+
+struct MemoryCase {
+    const char* what;
+    uint16_t maxResolvers;
+    bool (*refuseQueryMemory)();
+    PointerList* starved; // the list whose array cannot grow, or null
+    bool atOnce;          // completes inside start
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class EngineMemoryTest : public EngineTest, public ::testing::WithParamInterface<MemoryCase> {};
+
+// A request that the engine cannot take (no memory for its query, no room to wait)
+// completes with NoBufs at once, inside start; a query that cannot join activeQueries
+// completes with NoBufs later, from the message queue. None sends anything.
+TEST_P(EngineMemoryTest, ARequestTheEngineCannotTakeCompletesWithNoBufs)
+{
+    const MemoryCase& c = GetParam();
+    settings.MaxResolvers = c.maxResolvers;
+    // The starved list starts again without an array; the requests before fill its first
+    // one (one at least, so that it has one), and one more must grow it.
+    if (c.starved != nullptr) {
+        ASSERT_EQ(c.starved->count, 0);
+        c.starved->assign(PointerList());
+        do {
+            ask("before.example");
+        } while (c.starved->count < c.starved->capacity);
+    }
+    ASSERT_TRUE(pumpUntilIdle());
+    const std::size_t sent = responder.received.size();
+    installEngineSeams(
+        {.questionPort = responder.port(), .refuseQueryMemory = c.refuseQueryMemory});
+    starvedList = c.starved;
+    installCollectSeams({starveOneList});
+    const TestRequest& refused = ask("refused.example");
+    installCollectSeams({});
+    starvedList = nullptr;
+    installEngineSeams({.questionPort = responder.port()});
+
+    EXPECT_EQ(completions.size(), c.atOnce ? 1u : 0u);
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{err::NoBufs});
+    EXPECT_EQ(completions[0].request, &refused);
+    pumpUntilIdle();
+    EXPECT_EQ(responder.received.size(), sent) << "the refused question went out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, EngineMemoryTest,
+    ::testing::Values(MemoryCase{"NoMemoryForTheQuery", 5, refuseMemory, nullptr, true},
+                      MemoryCase{"NoRoomToWait", 0, nullptr, &waitingRequests, true},
+                      MemoryCase{"NoRoomInFlight", 65535, nullptr, &activeQueries, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A waiting request that cannot get a query when a slot frees completes with NoBufs, and
+// so does the next one: none is left waiting for a slot that no query will free.
+TEST_F(EngineTest, WaitingRequestsThatFindNoMemoryCompleteAndLeaveTheSlotFree)
+{
+    settings.MaxResolvers = 1;
+    const TestRequest& first = ask("first.example");
+    const TestRequest& second = ask("second.example");
+    const TestRequest& third = ask("third.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+
+    installEngineSeams({.questionPort = responder.port(), .refuseQueryMemory = refuseMemory});
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 3; }));
+    installEngineSeams({.questionPort = responder.port()});
+    EXPECT_EQ(codes(), (Codes{0, err::NoBufs, err::NoBufs}));
+    EXPECT_EQ(completions[1].request, &second);
+    EXPECT_EQ(completions[2].request, &third);
+    EXPECT_EQ(completions[0].request, &first);
+    EXPECT_EQ(activeQueries.count, 0);
+    EXPECT_EQ(waitingRequests.count, 0);
+
+    answerEverything(responder);
+    ask("fourth.example");
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 4; }));
+    EXPECT_EQ(completions[3].code, 0);
+    EXPECT_EQ(responder.received.size(), 2u);
+}
+
 // ---------------------------------------------------------------- identifiers
 
 uint16_t scriptedIds[] = {7, 7, 7, 9, 7};
@@ -298,7 +402,7 @@ TEST_F(EngineTest, AnIdentifierInFlightIsDrawnAgainAndFreeOnceItsQueryIsGone)
 
 struct TimeoutCase {
     uint16_t clientTimeout;
-    int16_t seconds; // what the read is given, and the tick on which it expires (0: never)
+    int16_t seconds; // what the read is given, and the tick on which it expires
 };
 
 void PrintTo(const TimeoutCase& c, std::ostream* out)
@@ -309,7 +413,7 @@ void PrintTo(const TimeoutCase& c, std::ostream* out)
 class EngineTimeoutTest : public EngineTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
 // A setting above 32767 holds at 32767 seconds rather than wrapping to an idle
-// countdown; 0 arms nothing, and the question keeps its slot.
+// countdown; 0 counts as 1, so that no silent server holds a slot for ever.
 TEST_P(EngineTimeoutTest, ASilentServerTimesOutOnTheClientTimeoutThTickAfterTheReadBegan)
 {
     const TimeoutCase& c = GetParam();
@@ -321,18 +425,11 @@ TEST_P(EngineTimeoutTest, ASilentServerTimesOutOnTheClientTimeoutThTickAfterTheR
     const std::string readLine = " DatagramSocket::read(" + std::to_string(c.seconds) + ")";
     ASSERT_TRUE(pumpUntil([&] { return sinks.traceIndex(id, readLine) != std::string::npos; }));
 
-    const int ticksBefore = c.seconds > 0 ? c.seconds - 1 : 1000;
-    for (int i = 0; i < ticksBefore; ++i) {
+    for (int i = 0; i < c.seconds - 1; ++i) {
         tick();
     }
     pumpUntilIdle();
     EXPECT_TRUE(completions.empty()) << "expired early";
-    if (c.seconds == 0) {
-        EXPECT_EQ(activeQueries.count, 1);
-        EXPECT_EQ(waitingRequests.count, 1);
-        EXPECT_EQ(responder.received.size(), 1u);
-        return;
-    }
 
     tick();
     ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
@@ -343,7 +440,7 @@ TEST_P(EngineTimeoutTest, ASilentServerTimesOutOnTheClientTimeoutThTickAfterTheR
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, EngineTimeoutTest,
                          ::testing::Values(TimeoutCase{1, 1}, TimeoutCase{10, 10},
-                                           TimeoutCase{40000, 32767}, TimeoutCase{0, 0}),
+                                           TimeoutCase{40000, 32767}, TimeoutCase{0, 1}),
                          [](const auto& info) {
                              return "Timeout" + std::to_string(info.param.clientTimeout);
                          });
@@ -518,6 +615,75 @@ TEST_F(EngineTest, AtShutdownQuestionsInFlightAndWaitingStayAndNeverComplete)
     EXPECT_EQ(query(0), inFlight);
     EXPECT_EQ(waitingRequests.count, 1);
     EXPECT_EQ(responder.received.size(), 1u);
+}
+
+// ---------------------------------------------------------------- the engine's capacity
+
+// Raises the soft limit of descriptors to at least `wanted` (within the hard limit) for as
+// long as it exists.
+class DescriptorRoom {
+public:
+    explicit DescriptorRoom(rlim_t wanted)
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &m_saved) != 0) {
+            return;
+        }
+        rlimit raised = m_saved;
+        if (raised.rlim_cur < wanted && wanted <= raised.rlim_max) {
+            raised.rlim_cur = wanted;
+        }
+        m_enough = raised.rlim_cur >= wanted && ::setrlimit(RLIMIT_NOFILE, &raised) == 0;
+    }
+    ~DescriptorRoom() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    DescriptorRoom(const DescriptorRoom&) = delete;
+    DescriptorRoom& operator=(const DescriptorRoom&) = delete;
+
+    bool enough() const { return m_enough; }
+
+private:
+    rlimit m_saved{};
+    bool m_enough = false;
+};
+
+// A limit above what the engine can hold (the lists hold 32767 entries each) is held at
+// MaxQueries: that many questions go out and the rest wait, as many as the waiting list
+// holds. A request beyond that completes at once with NoBufs. Every request completes
+// once; none is lost. The server is silent, so the questions end by time-outs.
+TEST_F(EngineTest, ALimitAboveWhatTheEngineHoldsLosesNoQuestion)
+{
+    const DescriptorRoom room(MaxQueries + 256);
+    if (!room.enough()) {
+        GTEST_SKIP() << "needs " << MaxQueries + 256 << " descriptors";
+    }
+    sinks.takingTraces = false;
+    settings.MaxResolvers = 65535;
+    settings.ClientTimeout = 2;
+    const int waiting = PointerList::MaxEntries;
+    const int requests = MaxQueries + waiting + 2;
+    for (int i = 0; i < requests; ++i) {
+        ask("bulk.example");
+    }
+    EXPECT_EQ(activeQueries.count, MaxQueries);
+    EXPECT_EQ(waitingRequests.count, waiting);
+    EXPECT_EQ(codes(), (Codes{err::NoBufs, err::NoBufs})) << "the two beyond the waiting list";
+
+    for (int round = 0; round < 20 && completions.size() < std::size_t(requests); ++round) {
+        pumpUntilIdle();
+        tick();
+    }
+    pumpUntilIdle();
+    ASSERT_EQ(completions.size(), std::size_t(requests));
+    std::set<const TestRequest*> completed;
+    int timeouts = 0;
+    for (const TestRequest::Completion& c : completions) {
+        completed.insert(c.request);
+        timeouts += c.code == err::Timeout ? 1 : 0;
+    }
+    EXPECT_EQ(completed.size(), std::size_t(requests)) << "a request completed twice";
+    EXPECT_EQ(timeouts, requests - 2);
+    EXPECT_EQ(activeQueries.count, 0);
+    EXPECT_EQ(waitingRequests.count, 0);
+    EXPECT_EQ(socketRegistry.count, 0);
 }
 
 } // namespace
