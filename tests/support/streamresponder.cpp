@@ -51,10 +51,19 @@ void StreamResponder::Connection::send(const Bytes& data)
 void StreamResponder::Connection::sendInPieces(const Bytes& data, std::size_t size)
 {
     ASSERT_GT(size, 0u);
-    for (std::size_t at = 0; at < data.size(); at += size) {
-        const auto from = data.begin() + std::ptrdiff_t(at);
-        const auto to = data.begin() + std::ptrdiff_t(std::min(data.size(), at + size));
-        ask(Action::Send, Bytes(from, to), at != 0);
+    sendInPieces(data, std::vector<std::size_t>(data.size() / size, size));
+}
+
+void StreamResponder::Connection::sendInPieces(const Bytes& data,
+                                               const std::vector<std::size_t>& sizes)
+{
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < data.size(); ++i) {
+        const std::size_t end =
+            i < sizes.size() ? std::min(data.size(), at + sizes[i]) : data.size();
+        ask(Action::Send,
+            Bytes(data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(end)), at != 0);
+        at = end;
     }
 }
 

@@ -38,6 +38,9 @@ public:
         // once the event loop has fallen quiet (pumpUntil, pumpUntilIdle), so that the
         // socket under test has taken the piece before on its own.
         void sendInPieces(const Bytes& data, std::size_t size);
+        // The same with pieces of `sizes` bytes in turn (each at least 1), and what they
+        // leave of `data` as one last piece.
+        void sendInPieces(const Bytes& data, const std::vector<std::size_t>& sizes);
         // Closes gracefully: a FIN once everything asked for before has gone; the
         // connection still records what arrives.
         void close();
