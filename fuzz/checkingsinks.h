@@ -7,16 +7,16 @@
 #include "core/sinks.h"
 #include "core/tracestream.h"
 #include "dns/codec.h"
+#include "dns/recorddata.h"
 
 // Stands in for the main dialog while a fuzz target runs and aborts on any text that
 // a reply could use to forge output: a line holding a control byte other than tab, or
-// DEL, or longer than it can be (a trace line's buffer; for a transcript line, the record
-// line of a type of today, whose data bytes take at most four characters each); an
-// offered name holding any control byte.
+// DEL, or longer than it can be (a trace line's buffer; for a transcript line, the longest
+// record line of a type of today, with its terminating zero); an offered name holding any
+// control byte.
 class CheckingSinks final : public OutputSinks {
 public:
-    static constexpr size_t LongestTranscriptLine =
-        TraceStream::BufferSize + 4 * size_t(MaxStreamMessage);
+    static constexpr size_t LongestTranscriptLine = LongestRecordLine + 1;
 
     void traceLine(const char* text) override { check(text, TraceStream::BufferSize, true); }
     void transcriptLine(const char* text) override { check(text, LongestTranscriptLine, true); }

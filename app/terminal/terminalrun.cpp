@@ -196,9 +196,10 @@ private:
     std::string serverText(const CommandLine& line) const;
     bool startSockets();
     bool resolveServer(const std::string& text);
-    // Lowers MaxResolvers, saying so, to what the limit of open files lets the sockets
-    // of the questions in flight have, once raised as far as it can be.
-    void keepInFlightWithinFileLimit();
+    // Lowers MaxResolvers, saying so in one line, to the most queries the engine holds at
+    // once and to what the limit of open files lets the sockets of the questions in flight
+    // have, once raised as far as it can be.
+    void keepInFlightWithinLimits();
     // Sends questions while fewer than MaxResolvers are in flight.
     void refill();
     void sendNext();
@@ -352,7 +353,7 @@ bool TerminalSession::resolveServer(const std::string& text)
 
 void TerminalSession::ask()
 {
-    keepInFlightWithinFileLimit();
+    keepInFlightWithinLimits();
     m_progress = std::make_unique<Progress>(m_streams.err, m_streams.progress, m_asked.size());
     refill();
     if (m_answered < m_asked.size()) {
@@ -367,19 +368,25 @@ void TerminalSession::ask()
     }
 }
 
-void TerminalSession::keepInFlightWithinFileLimit()
+void TerminalSession::keepInFlightWithinLimits()
 {
-    const InFlightFit fit = fitInFlight(settings.MaxResolvers);
-    if (fit.questions >= settings.MaxResolvers) {
+    // Beyond the engine's ceiling, questions would wait inside the engine, and those past
+    // its waiting list would fail: the run keeps its own questions until a slot is free.
+    const uint16_t wanted = settings.MaxResolvers;
+    uint16_t questions = std::min(wanted, MaxQueries);
+    std::string reason = "the most the engine keeps in flight";
+    const InFlightFit fit = fitInFlight(questions);
+    if (fit.questions < questions) {
+        questions = fit.questions;
+        reason = "the process may open " + std::to_string(fit.files) + " files (ulimit -n)";
+    }
+    if (questions == wanted) {
         return;
     }
-    std::fprintf(m_streams.err,
-                 "dromble: at most %u question%s in flight, not the %u of %s: the process may "
-                 "open %llu files (ulimit -n)\n",
-                 unsigned(fit.questions), fit.questions == 1 ? "" : "s",
-                 unsigned(settings.MaxResolvers), m_inFlightGiven ? "-j" : "MaxResolvers",
-                 static_cast<unsigned long long>(fit.files));
-    settings.MaxResolvers = fit.questions;
+    std::fprintf(m_streams.err, "dromble: at most %u question%s in flight, not the %u of %s: %s\n",
+                 unsigned(questions), questions == 1 ? "" : "s", unsigned(wanted),
+                 m_inFlightGiven ? "-j" : "MaxResolvers", reason.c_str());
+    settings.MaxResolvers = questions;
 }
 
 void TerminalSession::refill()

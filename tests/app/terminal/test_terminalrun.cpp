@@ -33,6 +33,7 @@
 #include "app/terminal/usage.h"
 #include "core/settings.h"
 #include "dns/engineseams.h"
+#include "dns/resolv2.h"
 #include "net/platform/hostlookup.h"
 #include "tests/app/appdatatestsupport.h"
 #include "tests/app/terminal/memstream.h"
@@ -521,6 +522,34 @@ TEST_F(TerminalRunTest, AFileLimitTooLowForTheQuestionsInFlightLowersThemOnceAnd
     EXPECT_EQ(outcome.err, "dromble: at most 20 questions in flight, not the 1024 of -j: the "
                            "process may open " +
                                std::to_string(files) + " files (ulimit -n)\n");
+    EXPECT_EQ(sorted(blocksOf(outcome.out)), sorted(expected));
+}
+
+// A MaxResolvers beyond what the engine keeps in flight is lowered to that, which one line
+// says, and no question is lost to the engine's full lists. (The limit of open files may
+// lower it further; the line then names that reason instead.)
+TEST_F(TerminalRunTest, AMaxResolversAboveTheEnginesCeilingIsLoweredAndSaidAndEveryQuestionAnswered)
+{
+    answerEverything(responder);
+    writeIni("[Settings]\nMaxResolvers=40000\n");
+    Words words = {"@127.0.0.1"};
+    Lines expected;
+    for (int i = 0; i < 50; ++i) {
+        words.push_back("q" + std::to_string(i) + ".test");
+        expected.push_back(answeredBlock(words.back()));
+    }
+    const Outcome outcome = run(words);
+    EXPECT_EQ(outcome.status, 0);
+    const std::string ceiling = "dromble: at most " + std::to_string(MaxQueries) +
+                                " questions in flight, not the 40000 of MaxResolvers: the most "
+                                "the engine keeps in flight\n";
+    if (outcome.err != ceiling) {
+        // Too few descriptors for the ceiling's sockets: the file limit is the reason.
+        EXPECT_EQ(outcome.err.rfind("dromble: at most ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(" not the 40000 of MaxResolvers: the process may open "),
+                  std::string::npos)
+            << outcome.err;
+    }
     EXPECT_EQ(sorted(blocksOf(outcome.out)), sorted(expected));
 }
 
