@@ -498,7 +498,7 @@ TEST_F(ReplyTest, FlushForgetsTheReadAndDrainsEveryDatagram)
 
     EXPECT_EQ(socket.flush(), 0);
     EXPECT_EQ(socket.readSize, 0);
-    EXPECT_EQ(sinks.traces.back(), lineOf(socket, " SocketBase::flush"));
+    EXPECT_EQ(sinks.lastTrace(), lineOf(socket, " SocketBase::flush"));
     waiting.revents = 0;
     EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "input left after the flush";
     EXPECT_TRUE(sendWaitsForRoom(socket.handle, server.bound())) << "blocking again";

@@ -341,7 +341,7 @@ TEST_F(ResolverTest, NumericNameAnswersThroughTheQueue)
 {
     RecordingResolver resolver;
     const std::string n = std::to_string(resolver.id);
-    EXPECT_EQ(sinks.traces.back(), n + " Resolver::Construct");
+    EXPECT_EQ(sinks.lastTrace(), n + " Resolver::Construct");
     EXPECT_EQ(resolver.address, INADDR_NONE);
     EXPECT_EQ(familyOf(resolver.socketAddress), AF_UNSPEC);
 
@@ -676,7 +676,7 @@ TEST_F(ResolverTest, OtherNamesGoToThePlatformUnchanged)
         EXPECT_EQ(resolver.results, std::vector<int16_t>{err::HostNotFound});
         EXPECT_EQ(resolver.address, INADDR_NONE);
         EXPECT_EQ(askedNames, std::vector<std::string>{name});
-        EXPECT_EQ(sinks.traces.back(),
+        EXPECT_EQ(sinks.lastTrace(),
                   std::to_string(resolver.id) + " Resolver::complete HOST_NOT_FOUND")
             << "no host-entry lines after a failure";
     }
@@ -728,9 +728,11 @@ TEST_F(ResolverTest, PlatformEntryIsCopiedWithItsAliasesIntoTheResolver)
     const auto inside = [&](const char* p) {
         return p >= resolver.hostEntry && p < resolver.hostEntry + Resolver::HostEntrySize;
     };
+    // Each pointer is read only once the one it is read through is known to be inside.
     EXPECT_TRUE(inside(entry->h_name));
-    EXPECT_TRUE(inside(reinterpret_cast<const char*>(entry->h_aliases)));
+    ASSERT_TRUE(inside(reinterpret_cast<const char*>(entry->h_aliases)));
     EXPECT_TRUE(inside(entry->h_aliases[0]));
+    ASSERT_TRUE(inside(reinterpret_cast<const char*>(entry->h_addr_list)));
     EXPECT_TRUE(inside(entry->h_addr_list[1]));
 
     const std::string n = std::to_string(resolver.id);
@@ -862,7 +864,7 @@ TEST_F(ResolverTest, TimeOutEndsTheLookupAndItsLateResultIsIgnored)
     EXPECT_EQ(resolver.results, std::vector<int16_t>{err::Timeout});
     EXPECT_EQ(resolver.active, 0);
     EXPECT_EQ(resolver.address, INADDR_NONE);
-    EXPECT_EQ(sinks.traces.back(), std::to_string(resolver.id) + " Resolver::complete TIMEOUT");
+    EXPECT_EQ(sinks.lastTrace(), std::to_string(resolver.id) + " Resolver::complete TIMEOUT");
 
     routeMessage({HostLookupMessage, uint16_t(resolver.handle), 0}); // a message that comes late
     ASSERT_TRUE(finishGatedLookups());
@@ -1063,7 +1065,7 @@ TEST_F(ResolverTest, DestructionTraces)
     auto resolver = std::make_unique<RecordingResolver>();
     const int16_t id = resolver->id;
     resolver.reset();
-    EXPECT_EQ(sinks.traces.back(), std::to_string(id) + " Resolver::Destroy");
+    EXPECT_EQ(sinks.lastTrace(), std::to_string(id) + " Resolver::Destroy");
 }
 
 } // namespace

@@ -113,7 +113,7 @@ TEST_F(SocketBaseTest, SelectKeepsConverseButHandsOnlyThePlatformEvents)
     EXPECT_EQ(socket.active, 1);
     EXPECT_TRUE(sock::isSelected(socket.handle));
     const std::string id = std::to_string(socket.id);
-    EXPECT_EQ(sinks.traces.back(), id + " SocketBase::select 162=WRITE|CLOSE|CONVERSE(10)");
+    EXPECT_EQ(sinks.lastTrace(), id + " SocketBase::select 162=WRITE|CLOSE|CONVERSE(10)");
 
     ASSERT_EQ(socket.select(33, 0), 1);
     EXPECT_EQ(socket.countdown, 0) << "0 seconds arm no time-out";
@@ -136,7 +136,7 @@ TEST_F(SocketBaseTest, FailedSelectLeavesNothingSelected)
     EXPECT_EQ(socket.countdown, 0);
     EXPECT_EQ(socket.active, 0) << "a failed select does not make the socket active";
     EXPECT_EQ(sock::lastError(), err::NotSock);
-    EXPECT_EQ(sinks.traces.back(), std::to_string(socket.id) + " select failed 10038=ENOTSOCK");
+    EXPECT_EQ(sinks.lastTrace(), std::to_string(socket.id) + " select failed 10038=ENOTSOCK");
     socket.handle = sock::InvalidSocket;
 }
 
@@ -159,7 +159,7 @@ TEST_F(SocketBaseTest, PostedEventArrivesThroughTheQueueEvenWithoutASelect)
     ProbeSocket socket;
     ASSERT_EQ(socket.active, 0);
     EXPECT_EQ(socket.postEvent(ev::WComplete, err::NotSock), 1);
-    EXPECT_EQ(sinks.traces.back(), "postEvent(WCOMPLETE,ENOTSOCK)");
+    EXPECT_EQ(sinks.lastTrace(), "postEvent(WCOMPLETE,ENOTSOCK)");
     EXPECT_TRUE(socket.arrived.empty()) << "never inside postEvent";
     ASSERT_TRUE(pumpUntil([&] { return !socket.arrived.empty(); }));
     EXPECT_EQ(socket.arrived[0], (std::pair<int16_t, uint16_t>{err::NotSock, ev::WComplete}));
@@ -212,8 +212,7 @@ TEST_F(SocketBaseTest, SeventyThousandSocketsKeepTheirIdsAndTheirNotifications)
                           (std::vector<std::pair<int16_t, uint16_t>>{{err::ConnReset, ev::Read}}));
             }
         }
-        ASSERT_EQ(sinks.traces.back(), std::to_string(id) + " SocketBase::Destroy")
-            << "socket " << i;
+        ASSERT_EQ(sinks.lastTrace(), std::to_string(id) + " SocketBase::Destroy") << "socket " << i;
     }
     EXPECT_GE(twins, 2);
     EXPECT_TRUE(longLived.arrived.empty()) << "a notification went to the socket's twin";
@@ -301,9 +300,9 @@ TEST_F(SocketBaseTest, CompleteFilterTracesWhatCameIn)
     int error = err::Timeout;
     unsigned event = 0;
     socket.SocketBase::complete(error, event);
-    EXPECT_EQ(sinks.traces.back(), std::to_string(socket.id) +
-                                       " SocketBase::complete error = TIMEOUT event = 0  flags = "
-                                       "33 READ|CLOSE");
+    EXPECT_EQ(sinks.lastTrace(), std::to_string(socket.id) +
+                                     " SocketBase::complete error = TIMEOUT event = 0  flags = "
+                                     "33 READ|CLOSE");
 }
 
 } // namespace

@@ -8,6 +8,11 @@ bool RecordingSinks::traced(const std::string& piece) const
                        [&](const std::string& line) { return line.find(piece) != line.npos; });
 }
 
+std::string RecordingSinks::lastTrace() const
+{
+    return traces.empty() ? "(no trace line)" : traces.back();
+}
+
 std::size_t RecordingSinks::traceIndex(int16_t id, const std::string& text) const
 {
     const std::string prefix = std::to_string(id) + text;

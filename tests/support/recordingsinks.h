@@ -18,6 +18,9 @@ public:
 
     // True when some trace line contains `piece`.
     bool traced(const std::string& piece) const;
+    // The last trace line, or a text that no trace line is when none was written: a test
+    // that compares it fails instead of reading past an empty list.
+    std::string lastTrace() const;
     // Index of the first trace line that begins with the id and `text`, or npos.
     std::size_t traceIndex(int16_t id, const std::string& text) const;
 
