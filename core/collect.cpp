@@ -14,9 +14,6 @@ void* reallocate(void* block, std::size_t bytes)
                                            : std::realloc(block, bytes);
 }
 
-// A request to grow past PointerList::MaxEntries is treated like an allocation that failed.
-constexpr int32_t MaxEntries = PointerList::MaxEntries;
-
 } // namespace
 
 void installCollectSeams(const CollectSeams& seams)
@@ -55,6 +52,7 @@ int PointerList::reserve(int16_t n)
     }
     // A list that grows one element at a time grows in steps of five entries; the last
     // step stops at MaxEntries, so that such a list, too, holds every entry a count reaches.
+    // A request to grow past MaxEntries is treated like an allocation that failed.
     const int32_t step = int32_t(count) + (n == 1 ? 5 : n);
     const int32_t wanted = n == 1 && step > MaxEntries ? MaxEntries : step;
     void* grown = int32_t(count) + n <= MaxEntries && wanted <= MaxEntries

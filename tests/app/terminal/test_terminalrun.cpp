@@ -31,6 +31,7 @@
 #include "app/terminal/filelimit.h"
 #include "app/terminal/terminalrun.h"
 #include "app/terminal/usage.h"
+#include "core/sanitizers.h"
 #include "core/settings.h"
 #include "dns/engineseams.h"
 #include "dns/resolv2.h"
@@ -556,6 +557,12 @@ TEST_F(TerminalRunTest, AMaxResolversAboveTheEnginesCeilingIsLoweredAndSaidAndEv
 // No descriptor left for even one socket: the question ends with the system's reason.
 TEST_F(TerminalRunTest, AQuestionWhoseSocketCannotOpenEndsWithEmfile)
 {
+#if defined(DROMBLE_UNDEFINED_SANITIZER)
+    // UndefinedBehaviorSanitizer checks the dynamic type of a new object through a pipe of
+    // its own; with no descriptor free it takes every such object for a bad one. The normal
+    // build runs this test, and the socket layer's tests of EMFILE run in both.
+    GTEST_SKIP() << "UndefinedBehaviorSanitizer needs free descriptors for its own checks";
+#endif
     answerEverything(responder);
     rlim_t files = 0;
     // Every descriptor below the limit is taken.
