@@ -71,8 +71,10 @@ extern PointerList waitingRequests;
 // most PointerList::MaxEntries each; while a query is destroyed, the next waiting one is
 // made before the old one's sockets have left them. The rest is room for the services
 // that are no question (the name-server lookups).
+constexpr int16_t SocketsPerQuery = 2;
 constexpr int16_t RoomForOtherServices = 64;
-constexpr uint16_t MaxQueries = (PointerList::MaxEntries - RoomForOtherServices - 1) / 2;
+constexpr uint16_t MaxQueries =
+    (PointerList::MaxEntries - RoomForOtherServices - 1) / SocketsPerQuery;
 
 // The number of queries allowed in flight at once: MaxResolvers, at most MaxQueries.
 uint16_t queryLimit();

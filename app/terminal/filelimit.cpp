@@ -9,7 +9,7 @@
 uint16_t questionsWithin(rlim_t files, std::size_t held, uint16_t wanted)
 {
     const rlim_t needed = rlim_t(held) + SpareDescriptors;
-    const rlim_t fit = files > needed ? (files - needed) / SocketsPerQuestion : 0;
+    const rlim_t fit = files > needed ? (files - needed) / rlim_t(SocketsPerQuery) : 0;
     return uint16_t(std::clamp<rlim_t>(fit, 1, std::max<uint16_t>(wanted, 1)));
 }
 
@@ -40,7 +40,7 @@ InFlightFit fitInFlight(uint16_t wanted)
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
         return {wanted, RLIM_INFINITY};
     }
-    const rlim_t needed = rlim_t(held) + SpareDescriptors + SocketsPerQuestion * wanted;
+    const rlim_t needed = rlim_t(held) + SpareDescriptors + rlim_t(SocketsPerQuery) * wanted;
     if (limit.rlim_cur < needed) {
         const rlimit raised{std::min(needed, limit.rlim_max), limit.rlim_max};
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {

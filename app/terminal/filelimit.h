@@ -5,14 +5,14 @@
 
 #include <sys/resource.h>
 
-// Each question in flight holds a UDP socket, and beside it a TCP one while it asks again
-// over TCP after a truncated reply.
-constexpr std::size_t SocketsPerQuestion = 2;
+#include "dns/resolv2.h"
+
 // Descriptors kept free beside the questions' sockets: the debug log, opened for each of
 // its lines, and what a library may open for a moment.
 constexpr std::size_t SpareDescriptors = 4;
 
-// How many questions fit in flight, and the limit that decided it.
+// How many questions fit in flight, each with up to SocketsPerQuery sockets (its datagram
+// socket and its TCP leg), and the limit that decided it.
 struct InFlightFit {
     uint16_t questions = 0; // the number wanted, or fewer (at least 1)
     rlim_t files = 0;       // the process's limit of open files (ulimit -n), once raised

@@ -373,7 +373,7 @@ void TerminalSession::keepInFlightWithinLimits()
     // Beyond the engine's ceiling, questions would wait inside the engine, and those past
     // its waiting list would fail: the run keeps its own questions until a slot is free.
     const uint16_t wanted = settings.MaxResolvers;
-    uint16_t questions = std::min(wanted, MaxQueries);
+    uint16_t questions = queryLimit();
     std::string reason = "the most the engine keeps in flight";
     const InFlightFit fit = fitInFlight(questions);
     if (fit.questions < questions) {

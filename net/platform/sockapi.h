@@ -40,8 +40,8 @@ bool started();
 
 // socket(family, type, 0), `family` AF_INET or AF_INET6: a handle, or InvalidSocket with
 // the system's reason (AfNoSupport where the system has no IPv6, MFile where the process
-// or the system may open no more files, NoBufs without memory). A descriptor that does not fit a
-// signed 16-bit handle is closed again and the call fails with MFile.
+// or the system may open no more files, NoBufs without memory). A descriptor that does not
+// fit a signed 16-bit handle is closed again and the call fails with MFile.
 int16_t openSocket(int type, int family = AF_INET);
 // True for an open handle of a stream (SOCK_STREAM) socket.
 bool isStream(int16_t handle);

@@ -515,7 +515,7 @@ TEST_F(TerminalRunTest, AFileLimitTooLowForTheQuestionsInFlightLowersThemOnceAnd
     }
     // Room for the sockets of 20 questions beside the descriptors held.
     const auto room20 = [] {
-        return rlim_t(openDescriptors() + SpareDescriptors + 20 * SocketsPerQuestion);
+        return rlim_t(openDescriptors() + SpareDescriptors + 20 * rlim_t(SocketsPerQuery));
     };
     rlim_t files = 0;
     const Outcome outcome = runWithFileLimit(words, room20, files);
