@@ -10,11 +10,11 @@
 #include "core/sinks.h"
 #include "dns/engineseams.h"
 #include "dns/queryid.h"
-#include "dns/reply.h"
 #include "dns/streamquery.h"
 #include "net/platform/socketaddress.h"
 #include "net/platform/socketevents.h"
 #include "net/resolver.h"
+#include "wire/reply.h"
 
 Resolver* resolvedServer = nullptr;
 

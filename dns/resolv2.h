@@ -5,8 +5,8 @@
 #include <new>
 
 #include "core/collect.h"
-#include "dns/codec.h"
 #include "net/datagramsocket.h"
+#include "wire/codec.h"
 
 class Resolver;
 class StreamQuery;

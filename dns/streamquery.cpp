@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/errcodes.h"
-#include "dns/reply.h"
 #include "dns/resolv2.h"
+#include "wire/reply.h"
 
 namespace {
 

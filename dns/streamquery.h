@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "dns/codec.h"
 #include "net/platform/socketaddress.h"
 #include "net/streamsocket.h"
+#include "wire/codec.h"
 
 class NameQuery;
 

@@ -6,8 +6,8 @@
 
 #include "core/sinks.h"
 #include "core/tracestream.h"
-#include "dns/codec.h"
-#include "dns/recorddata.h"
+#include "wire/codec.h"
+#include "wire/recorddata.h"
 
 // Stands in for the main dialog while a fuzz target runs and aborts on any text that
 // a reply could use to forge output: a line holding a control byte other than tab, or

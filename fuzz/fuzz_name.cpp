@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dns/codec.h"
 #include "fuzz/checkingsinks.h"
+#include "wire/codec.h"
 
 namespace {
 

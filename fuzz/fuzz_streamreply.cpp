@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dns/codec.h"
-#include "dns/reply.h"
 #include "fuzz/checkingsinks.h"
+#include "wire/codec.h"
+#include "wire/reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -14,10 +14,10 @@
 #include "core/collect.h"
 #include "core/errcodes.h"
 #include "core/services.h"
-#include "dns/codec.h"
 #include "dns/engineseams.h"
 #include "net/sockets.h"
 #include "tests/dns/engineharness.h"
+#include "wire/codec.h"
 
 namespace {
 

@@ -20,7 +20,7 @@ from terminal import Terminal
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SESSIONS = os.path.join(HERE, "sessions")
-STORED_REPLIES = os.path.join(HERE, "..", "dns", "nsd-replies.txt")
+STORED_REPLIES = os.path.join(HERE, "..", "wire", "nsd-replies.txt")
 
 SERVER = "127.53.53.53"  # the test's name server, typed as an address
 IPV6_SERVER = sandbox.IPV6_LOOPBACK  # where it also listens wherever loopback has ::1

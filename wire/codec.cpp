@@ -1,4 +1,4 @@
-#include "dns/codec.h"
+#include "wire/codec.h"
 
 #include <bitset>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include "core/sinks.h"
 #include "core/tracestream.h"
-#include "dns/textescape.h"
-#include "dns/wirereader.h"
+#include "wire/textescape.h"
+#include "wire/wirereader.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dns/codec.h"
+#include "wire/codec.h"
 
 // One resource record of a reply (RFC 1035 section 4.1.3), as readRecordHeader
 // leaves it.

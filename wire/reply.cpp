@@ -1,13 +1,13 @@
-#include "dns/reply.h"
+#include "wire/reply.h"
 
 #include <string>
 
 #include "core/errcodes.h"
 #include "core/sinks.h"
 #include "core/tracestream.h"
-#include "dns/recorddata.h"
-#include "dns/textescape.h"
-#include "dns/wirereader.h"
+#include "wire/recorddata.h"
+#include "wire/textescape.h"
+#include "wire/wirereader.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dns/wirereader.h"
+#include "wire/wirereader.h"
 
 // The SvcParams of an SVCB or HTTPS record (RFC 9460 section 2.2) in their
 // presentation form: "key=value" items in wire order, joined by single spaces.

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "core/errcodes.h"
-#include "dns/recorddata.h"
-#include "dns/reply.h"
-#include "tests/dns/bytes.h"
 #include "tests/support/recordingsinks.h"
+#include "tests/wire/bytes.h"
+#include "wire/recorddata.h"
+#include "wire/reply.h"
 
 namespace {
 

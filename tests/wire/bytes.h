@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "dns/codec.h"
 #include "tests/support/bytes.h"
+#include "wire/codec.h"
 
 // Joins pieces of a message (header, question, records) into one.
 inline Bytes join(std::initializer_list<Bytes> pieces)

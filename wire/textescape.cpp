@@ -1,4 +1,4 @@
-#include "dns/textescape.h"
+#include "wire/textescape.h"
 
 #include <cstddef>
 

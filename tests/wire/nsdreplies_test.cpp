@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "core/errcodes.h"
-#include "dns/codec.h"
-#include "dns/reply.h"
-#include "tests/dns/bytes.h"
 #include "tests/support/recordingsinks.h"
+#include "tests/wire/bytes.h"
+#include "wire/codec.h"
+#include "wire/reply.h"
 
 namespace {
 

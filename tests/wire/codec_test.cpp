@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dns/codec.h"
-#include "tests/dns/bytes.h"
 #include "tests/support/recordingsinks.h"
+#include "tests/wire/bytes.h"
+#include "wire/codec.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/tracestream.h"
-#include "dns/codec.h"
-#include "dns/reply.h"
+#include "wire/codec.h"
+#include "wire/reply.h"
 
 // The data fields of the record types of today, beyond those RFC 1035 knows: each in
 // its RFC presentation form, tab-separated like MX's preference and name. AAAA (RFC 5952

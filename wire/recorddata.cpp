@@ -1,9 +1,9 @@
-#include "dns/recorddata.h"
+#include "wire/recorddata.h"
 
 #include "core/addresstext.h"
-#include "dns/fieldtext.h"
-#include "dns/svcbparams.h"
-#include "dns/wirereader.h"
+#include "wire/fieldtext.h"
+#include "wire/svcbparams.h"
+#include "wire/wirereader.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "dns/svcbparams.h"
+#include "wire/svcbparams.h"
 
 #include <cstdint>
 
 #include "core/addresstext.h"
-#include "dns/fieldtext.h"
-#include "dns/textescape.h"
+#include "wire/fieldtext.h"
+#include "wire/textescape.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dns/codec.h"
-#include "dns/recorddata.h"
-#include "tests/dns/bytes.h"
 #include "tests/support/recordingsinks.h"
+#include "tests/wire/bytes.h"
+#include "wire/codec.h"
+#include "wire/recorddata.h"
 
 namespace {
 

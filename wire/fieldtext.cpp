@@ -1,7 +1,7 @@
-#include "dns/fieldtext.h"
+#include "wire/fieldtext.h"
 
 #include "core/addresstext.h"
-#include "dns/textescape.h"
+#include "wire/textescape.h"
 
 namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
