@@ -1,12 +1,15 @@
 #include "wire/codec.h"
 
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "core/sinks.h"
 #include "core/tracestream.h"
+#include "wire/fieldtext.h"
 #include "wire/textescape.h"
 #include "wire/wirereader.h"
 
@@ -15,6 +18,9 @@ namespace {
 constexpr uint16_t MaxNameText = NameTextSize - 1;
 constexpr size_t QuestionFixedBytes = HeaderSize + 4; // header, QTYPE and QCLASS
 constexpr size_t PointerRange = 1u << 14;             // a pointer's offset has 14 bits
+constexpr size_t MaxLabel = 63;                       // RFC 1035 section 2.3.4
+constexpr size_t MaxWireName = 255;                   // RFC 1035 section 2.3.4
+constexpr size_t QuotedNameLength = 300;              // the most of a refused name its line quotes
 
 // Lays out a dotted name as length-prefixed labels (RFC 1035 section 3.1), handing
 // every byte with its offset to put; returns the number of bytes laid out. Shared by
@@ -98,10 +104,65 @@ bool questionFits(const char* name, size_t bufferSize)
     return layOutName(name, [](size_t, uint8_t) {}) <= bufferSize - QuestionFixedBytes;
 }
 
+QuestionNameFault checkQuestionName(const char* name)
+{
+    if (name == nullptr) {
+        return QuestionNameFault::EmptyLabel;
+    }
+    const std::string_view text(name);
+    if (text.empty() || text == ".") {
+        return QuestionNameFault::None; // the root
+    }
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t dot = std::min(text.find('.', start), text.size());
+        const size_t length = dot - start;
+        if (length == 0) {
+            return QuestionNameFault::EmptyLabel;
+        }
+        if (length > MaxLabel) {
+            return QuestionNameFault::LongLabel;
+        }
+        start = dot + 1;
+    }
+    return layOutName(name, [](size_t, uint8_t) {}) > MaxWireName ? QuestionNameFault::LongName
+                                                                  : QuestionNameFault::None;
+}
+
+std::string questionNameFaultLine(const char* name, QuestionNameFault fault)
+{
+    std::string line = "Cannot ask for \"";
+    if (name != nullptr) {
+        // A name of any length may be typed: the line quotes its start only.
+        const size_t length = std::strlen(name);
+        const auto shown = uint16_t(std::min(length, QuotedNameLength));
+        appendShown(line, reinterpret_cast<const uint8_t*>(name), shown);
+        if (shown < length) {
+            line += "...";
+        }
+    }
+    line += "\": ";
+    switch (fault) {
+    case QuestionNameFault::EmptyLabel:
+        line += "a label is empty";
+        break;
+    case QuestionNameFault::LongLabel:
+        line += "a label is longer than 63 characters";
+        break;
+    case QuestionNameFault::LongName:
+        line += "the name is longer than 255 bytes";
+        break;
+    case QuestionNameFault::None:
+        line += "nothing is wrong";
+        break;
+    }
+    return line;
+}
+
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
                        uint16_t typeCode)
 {
-    if (!questionFits(name, bufferSize)) {
+    if (!questionFits(name, bufferSize) || checkQuestionName(name) != QuestionNameFault::None) {
         return 0;
     }
     put16(buffer, identifier);
@@ -204,47 +265,4 @@ int16_t decodeName(char* destination, const WireMessage& message, uint16_t posit
         }
         reader.seek(offset);
     }
-}
-
-namespace {
-
-struct TypeEntry {
-    uint16_t code;
-    const char* name;
-};
-
-// Codes 0..23 and 252..255 as Dromble has always named them; the others as IANA's
-// registry names them.
-constexpr TypeEntry typeNames[] = {
-    {0, "??"},          {1, "A"},           {2, "NS"},      {3, "MD"},       {4, "MF"},
-    {5, "CNAME"},       {6, "SOA"},         {7, "MB"},      {8, "MG"},       {9, "MR"},
-    {10, "NULL"},       {11, "WKS"},        {12, "PTR"},    {13, "HINFO"},   {14, "MINFO"},
-    {15, "MX"},         {16, "TXT"},        {17, "RP"},     {18, "AFSDB"},   {19, "X25"},
-    {20, "ISDN"},       {21, "RT"},         {22, "NSAP"},   {23, "NSAPPTR"}, {24, "SIG"},
-    {25, "KEY"},        {26, "PX"},         {27, "GPOS"},   {28, "AAAA"},    {29, "LOC"},
-    {30, "NXT"},        {31, "EID"},        {32, "NIMLOC"}, {33, "SRV"},     {34, "ATMA"},
-    {35, "NAPTR"},      {36, "KX"},         {37, "CERT"},   {38, "A6"},      {39, "DNAME"},
-    {40, "SINK"},       {41, "OPT"},        {42, "APL"},    {43, "DS"},      {44, "SSHFP"},
-    {45, "IPSECKEY"},   {46, "RRSIG"},      {47, "NSEC"},   {48, "DNSKEY"},  {49, "DHCID"},
-    {50, "NSEC3"},      {51, "NSEC3PARAM"}, {52, "TLSA"},   {53, "SMIMEA"},  {55, "HIP"},
-    {56, "NINFO"},      {57, "RKEY"},       {58, "TALINK"}, {59, "CDS"},     {60, "CDNSKEY"},
-    {61, "OPENPGPKEY"}, {62, "CSYNC"},      {63, "ZONEMD"}, {64, "SVCB"},    {65, "HTTPS"},
-    {99, "SPF"},        {100, "UINFO"},     {101, "UID"},   {102, "GID"},    {103, "UNSPEC"},
-    {104, "NID"},       {105, "L32"},       {106, "L64"},   {107, "LP"},     {108, "EUI48"},
-    {109, "EUI64"},     {249, "TKEY"},      {250, "TSIG"},  {251, "IXFR"},   {252, "NSAXFR"},
-    {253, "NSMAILB"},   {254, "NSMAILA"},   {255, "ALL"},   {257, "CAA"},
-};
-
-} // namespace
-
-const char* typeName(uint16_t code)
-{
-    for (const TypeEntry& entry : typeNames) {
-        if (entry.code == code) {
-            return entry.name;
-        }
-    }
-    TraceStream text;
-    text << "TYPE" << code << TraceStream::ends;
-    return text.text;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The byte-level side of a DNS question and its reply (RFC 1035 section 4): the
 // question laid out in a query's datagram buffer, dotted names turned into labels
@@ -37,9 +38,24 @@ constexpr WireMessage streamMessage(const uint8_t* bytes, uint16_t length)
 }
 
 // Writes the labels of a dotted name at destination and returns the number of bytes
-// written. No length is checked: a label of more than 63 characters or a name of more
-// than 255 bytes goes out as it is, two dots in a row give an empty label.
+// written. No length is checked here (checkQuestionName does): two dots in a row give an
+// empty label, and a label's length byte keeps the low eight bits of its length.
 uint16_t encodeName(uint8_t* destination, const char* name);
+
+// Why a dotted name cannot be asked for (RFC 1035 sections 2.3.4 and 3.1): each label holds
+// 1 to 63 bytes and the name at most 255 bytes on the wire. The empty name and "." are the
+// root; one dot at the end adds nothing.
+enum class QuestionNameFault : uint8_t {
+    None,
+    EmptyLabel, // two dots in a row, or a dot at the start
+    LongLabel,  // a label of more than 63 bytes
+    LongName,   // more than 255 bytes on the wire
+};
+QuestionNameFault checkQuestionName(const char* name);
+
+// The line that says why `name` is not asked for, the name quoted (control bytes shown
+// escaped).
+std::string questionNameFaultLine(const char* name, QuestionNameFault fault);
 
 // True when the question for `name` (header, labels, type and class) fits a buffer
 // of bufferSize bytes. A null name never fits.
@@ -47,7 +63,8 @@ bool questionFits(const char* name, size_t bufferSize = DatagramSize);
 
 // Fills buffer (bufferSize bytes, normally a query's 512-byte datagram buffer) with
 // a standard query with RD set for `name` and typeCode, class IN, and returns its
-// length. A question that does not fit (see questionFits) writes nothing and returns 0.
+// length. A question that does not fit (see questionFits) or whose name cannot be asked
+// for (see checkQuestionName) writes nothing and returns 0.
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
                        uint16_t typeCode);
 
@@ -59,7 +76,3 @@ uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier
 // ("\013"); *escaped (when given) tells whether the text holds any.
 int16_t decodeName(char* destination, const WireMessage& message, uint16_t position,
                    bool* escaped = nullptr);
-
-// The mnemonic of a record type; "TYPE" and the number (RFC 3597 section 5) for a
-// code without one. That text lives in the trace-stream ring, like errorName's.
-const char* typeName(uint16_t code);

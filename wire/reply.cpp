@@ -6,6 +6,7 @@
 #include "core/sinks.h"
 #include "core/tracestream.h"
 #include "wire/recorddata.h"
+#include "wire/recordtypes.h"
 #include "wire/textescape.h"
 #include "wire/wirereader.h"
 

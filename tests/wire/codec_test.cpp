@@ -7,6 +7,7 @@
 #include "tests/support/recordingsinks.h"
 #include "tests/wire/bytes.h"
 #include "wire/codec.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -80,21 +81,24 @@ TEST(BuildQuestion, IdentifierAndTypeAreBigEndianAndTheEmptyNameIsOneZero)
     EXPECT_EQ(Bytes(buffer + 12, buffer + 17), (Bytes{0x00, 0x01, 0xff, 0x00, 0x01}));
 }
 
+// A name of exactly 255 bytes on the wire: three labels of 63 and one of 61.
+const std::string LongestName = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                std::string(63, 'c') + "." + std::string(61, 'd');
+
 TEST(BuildQuestion, NeverWritesPastItsBuffer)
 {
-    // 12 + (k + 2) + 4 bytes for a name of k characters: 494 fit 512 exactly.
-    const std::string fits(494, 'a');
-    const std::string tooLong(495, 'a');
-    EXPECT_TRUE(questionFits(fits.c_str()));
-    EXPECT_FALSE(questionFits(tooLong.c_str()));
+    // 12 + (k + 2) + 4 bytes for a name of k characters: the longest name needs 271.
+    constexpr uint16_t Needed = 271;
+    EXPECT_TRUE(questionFits(LongestName.c_str(), Needed));
+    EXPECT_FALSE(questionFits(LongestName.c_str(), Needed - 1));
     EXPECT_FALSE(questionFits(nullptr));
 
     std::vector<uint8_t> buffer(DatagramSize + 16, 0xee);
-    EXPECT_EQ(buildQuestion(buffer.data(), DatagramSize, 7, fits.c_str(), 1), DatagramSize);
-    EXPECT_EQ(buffer[DatagramSize], 0xee);
+    EXPECT_EQ(buildQuestion(buffer.data(), Needed, 7, LongestName.c_str(), 1), Needed);
+    EXPECT_EQ(buffer[Needed], 0xee);
 
     std::fill(buffer.begin(), buffer.end(), 0xee);
-    EXPECT_EQ(buildQuestion(buffer.data(), DatagramSize, 7, tooLong.c_str(), 1), 0);
+    EXPECT_EQ(buildQuestion(buffer.data(), Needed - 1, 7, LongestName.c_str(), 1), 0);
     EXPECT_EQ(buildQuestion(buffer.data(), DatagramSize, 7, nullptr, 1), 0);
     EXPECT_EQ(buildQuestion(buffer.data(), 23, 7, "ab.cde", 1), 0); // needs 24
     EXPECT_EQ(buildQuestion(buffer.data(), 10, 7, "", 1), 0);
@@ -102,6 +106,49 @@ TEST(BuildQuestion, NeverWritesPastItsBuffer)
         ASSERT_EQ(b, 0xee) << "a question that does not fit wrote into the buffer";
     }
     EXPECT_EQ(buildQuestion(buffer.data(), 24, 7, "ab.cde", 1), 24);
+}
+
+TEST(BuildQuestion, RefusesANameThatCannotBeAskedAndSaysWhy)
+{
+    const struct {
+        std::string name;
+        QuestionNameFault fault;
+        const char* line; // after the quoted name
+    } cases[] = {
+        {"", QuestionNameFault::None, nullptr},
+        {".", QuestionNameFault::None, nullptr},
+        {"ab.cde.", QuestionNameFault::None, nullptr},
+        {LongestName, QuestionNameFault::None, nullptr},
+        {std::string(63, 'x') + ".test", QuestionNameFault::None, nullptr},
+        {"a..b", QuestionNameFault::EmptyLabel, ": a label is empty"},
+        {".a", QuestionNameFault::EmptyLabel, ": a label is empty"},
+        {"a.b..", QuestionNameFault::EmptyLabel, ": a label is empty"},
+        {"..", QuestionNameFault::EmptyLabel, ": a label is empty"},
+        {std::string(64, 'x') + ".test", QuestionNameFault::LongLabel,
+         ": a label is longer than 63 characters"},
+        {LongestName + "d", QuestionNameFault::LongName, ": the name is longer than 255 bytes"},
+        {LongestName + ".e", QuestionNameFault::LongName, ": the name is longer than 255 bytes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(checkQuestionName(c.name.c_str()), c.fault) << c.name;
+        uint8_t buffer[DatagramSize];
+        const uint16_t length = buildQuestion(buffer, DatagramSize, 7, c.name.c_str(), 1);
+        EXPECT_EQ(length == 0, c.fault != QuestionNameFault::None) << c.name;
+        if (c.line != nullptr) {
+            EXPECT_EQ(questionNameFaultLine(c.name.c_str(), c.fault),
+                      "Cannot ask for \"" + c.name + "\"" + c.line);
+        }
+    }
+}
+
+TEST(BuildQuestion, TheRefusalQuotesAShownNameAndOnlyTheStartOfALongOne)
+{
+    EXPECT_EQ(questionNameFaultLine("a\nb..c", QuestionNameFault::EmptyLabel),
+              "Cannot ask for \"a\\010b..c\": a label is empty");
+    const std::string huge(100000, 'x');
+    EXPECT_EQ(questionNameFaultLine(huge.c_str(), QuestionNameFault::LongLabel),
+              "Cannot ask for \"" + std::string(300, 'x') +
+                  "...\": a label is longer than 63 characters");
 }
 
 // ---------------------------------------------------------------- decodeName

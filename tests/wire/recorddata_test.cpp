@@ -8,6 +8,7 @@
 #include "tests/support/recordingsinks.h"
 #include "tests/wire/bytes.h"
 #include "wire/codec.h"
+#include "wire/recordtypes.h"
 #include "wire/recorddata.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "tests/support/recordingsinks.h"
 #include "tests/wire/bytes.h"
 #include "wire/recorddata.h"
+#include "wire/recordtypes.h"
 #include "wire/reply.h"
 
 namespace {

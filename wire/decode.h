@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "wire/message.h"
+
+// Decodes the message in `bytes`, of which the first `received` came from the server,
+// within `limits` (DatagramLimits for a datagram in its query's buffer, streamLimits for a
+// reply over TCP). Reads the header, the questions and the records of the three sections
+// as one run; stops at the first record it cannot walk past, with the failure saying why
+// and where. Each record's data is decoded into the fields of its type's layout. Writes
+// nothing, calls no sink, and allocates once: the list of records.
+Message decodeMessage(const uint8_t* bytes, uint16_t received, const MessageLimits& limits);
+
+// Decodes the name at `position` of `message` into `name`; returns how many bytes the name
+// occupies at position, or 0 with the fault when it is rejected (then `name` holds the text
+// decoded before it).
+uint16_t readName(NameText& name, NameFault& fault, const WireMessage& message, uint16_t position);

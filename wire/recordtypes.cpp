@@ -1,0 +1,229 @@
+#include "wire/recordtypes.h"
+
+#include <string>
+
+#include "core/tracestream.h"
+
+namespace {
+
+using enum FieldKind;
+constexpr Reading Loose = Reading::Loose;
+constexpr Reading Exact = Reading::Exact;
+
+// The layouts: the fields of RDATA in wire order, and how they are read.
+constexpr RdataLayout NoLayout{};
+constexpr RdataLayout OneName{{Name}, 1, Loose};                            // RFC 1035 section 3.3
+constexpr RdataLayout TwoNames{{Name, Name}, 2, Loose};                     // MINFO, RP
+constexpr RdataLayout NumberAndName{{U16, Name}, 2, Loose};                 // MX, AFSDB, RT
+constexpr RdataLayout CharacterStrings{{Strings}, 1, Loose};                // TXT and its kin
+constexpr RdataLayout Soa{{Name, Name, U32, U32, U32, U32, U32}, 7, Loose}; // RFC 1035 3.3.13
+constexpr RdataLayout Address{{Ipv4}, 1, Exact};            // RFC 1035 section 3.4.1
+constexpr RdataLayout Aaaa{{Ipv6}, 1, Exact};               // RFC 3596 section 2.2
+constexpr RdataLayout Srv{{U16, U16, U16, Name}, 4, Exact}; // RFC 2782
+constexpr RdataLayout Naptr{{U16, U16, String, String, String, Name}, 6, Exact}; // RFC 3403 4.1
+constexpr RdataLayout Ds{{U16, U8, U8, Hex}, 4, Exact};               // RFC 4034 section 5.1
+constexpr RdataLayout Sshfp{{U8, U8, Hex}, 3, Exact};                 // RFC 4255 section 3.1
+constexpr RdataLayout Dnskey{{U16, U8, U8, Base64}, 4, Exact};        // RFC 4034 section 2.1
+constexpr RdataLayout Tlsa{{U8, U8, U8, Hex}, 4, Exact};              // RFC 6698 section 2.1
+constexpr RdataLayout Svcb{{U16, Name, ServiceParameters}, 3, Exact}; // RFC 9460 section 2.2
+constexpr RdataLayout Caa{{U8, Tag, Text}, 3, Exact};                 // RFC 8659 section 4.1
+
+constexpr ClassicLine Unexpected = ClassicLine::Unexpected;
+constexpr ClassicLine Rfc1035 = ClassicLine::Rfc1035;
+constexpr ClassicLine Today = ClassicLine::Today;
+
+// Codes 0..23 and 252..255 as Dromble has always named them; the others as IANA's
+// registry names them. Rows in order of code.
+constexpr RecordType Types[] = {
+    {0, "??"},
+    {1, "A", Address, Rfc1035, MaxFields, "Address (A)", 0},
+    {2, "NS", OneName, Rfc1035, MaxFields, "Name Server (NS)", 8},
+    {3, "MD", OneName, Rfc1035},
+    {4, "MF", OneName, Rfc1035},
+    {5, "CNAME", OneName, Rfc1035, MaxFields, "Canonical (CNAME)", 1},
+    // The classic line shows SOA's two names, not its five numbers.
+    {6, "SOA", Soa, Rfc1035, 2, "Zone Authority (SOA)", 12},
+    {7, "MB", OneName, Rfc1035, MaxFields, "Mail Box (MB)", 3},
+    {8, "MG", OneName, Rfc1035, MaxFields, "Mail Group (MG)", 4},
+    {9, "MR", OneName, Rfc1035, MaxFields, "Mail Rename (MR)", 6},
+    {10, "NULL"},
+    {11, "WKS"},
+    {12, "PTR", OneName, Rfc1035, MaxFields, "Pointer (PTR)", 10},
+    {13, "HINFO", CharacterStrings, Rfc1035, MaxFields, "Host Info (HINFO)", 2},
+    {14, "MINFO", TwoNames, Rfc1035, MaxFields, "Mail Info (MINFO)", 5},
+    {15, "MX", NumberAndName, Rfc1035, MaxFields, "Mail Exchange (MX)", 7},
+    {16, "TXT", CharacterStrings, Rfc1035, MaxFields, "Text (TXT)", 11},
+    {17, "RP", TwoNames, Rfc1035},
+    {18, "AFSDB", NumberAndName, Rfc1035},
+    {19, "X25", CharacterStrings, Rfc1035},
+    {20, "ISDN", CharacterStrings, Rfc1035},
+    {21, "RT", NumberAndName, Rfc1035},
+    {22, "NSAP", CharacterStrings, Rfc1035},
+    {23, "NSAPPTR", CharacterStrings, Rfc1035},
+    {24, "SIG"},
+    {25, "KEY"},
+    {26, "PX"},
+    {27, "GPOS"},
+    {28, "AAAA", Aaaa, Today, MaxFields, "IPv6 Address (AAAA)", 9},
+    {29, "LOC"},
+    {30, "NXT"},
+    {31, "EID"},
+    {32, "NIMLOC"},
+    {33, "SRV", Srv, Today, MaxFields, "Service (SRV)", 13},
+    {34, "ATMA"},
+    {35, "NAPTR", Naptr, Today},
+    {36, "KX"},
+    {37, "CERT"},
+    {38, "A6"},
+    {39, "DNAME"},
+    {40, "SINK"},
+    {41, "OPT"},
+    {42, "APL"},
+    {43, "DS", Ds, Today},
+    {44, "SSHFP", Sshfp, Today},
+    {45, "IPSECKEY"},
+    {46, "RRSIG"},
+    {47, "NSEC"},
+    {48, "DNSKEY", Dnskey, Today},
+    {49, "DHCID"},
+    {50, "NSEC3"},
+    {51, "NSEC3PARAM"},
+    {52, "TLSA", Tlsa, Today},
+    {53, "SMIMEA"},
+    {55, "HIP"},
+    {56, "NINFO"},
+    {57, "RKEY"},
+    {58, "TALINK"},
+    {59, "CDS"},
+    {60, "CDNSKEY"},
+    {61, "OPENPGPKEY"},
+    {62, "CSYNC"},
+    {63, "ZONEMD"},
+    {64, "SVCB", Svcb, Today},
+    {65, "HTTPS", Svcb, Today},
+    {99, "SPF"},
+    {100, "UINFO"},
+    {101, "UID"},
+    {102, "GID"},
+    {103, "UNSPEC"},
+    {104, "NID"},
+    {105, "L32"},
+    {106, "L64"},
+    {107, "LP"},
+    {108, "EUI48"},
+    {109, "EUI64"},
+    {249, "TKEY"},
+    {250, "TSIG"},
+    {251, "IXFR"},
+    {252, "NSAXFR"},
+    {253, "NSMAILB"},
+    {254, "NSMAILA"},
+    // QTYPE * (RFC 1035 section 3.2.3), also asked for by the word other tools use.
+    {255, "ALL", NoLayout, Unexpected, MaxFields, "All records (ALL)", AllRecordsRow, "ANY"},
+    {257, "CAA", Caa, Today, MaxFields, "CA Authorization (CAA)", 14},
+};
+
+// The Type list's rows in the order it shows them, found once from the table.
+struct TypeList {
+    const RecordType* rows[TypeListSize] = {};
+
+    constexpr TypeList()
+    {
+        for (const RecordType& type : Types) {
+            if (type.typeListRow >= 0) {
+                rows[type.typeListRow] = &type;
+            }
+        }
+    }
+};
+constexpr TypeList List;
+
+constexpr bool listComplete()
+{
+    for (const RecordType* row : List.rows) {
+        if (row == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(listComplete(), "every row of the Type list has its type");
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::span<const RecordType> recordTypes()
+{
+    return Types;
+}
+
+const RecordType* findRecordType(uint16_t code)
+{
+    for (const RecordType& type : Types) {
+        if (type.code == code) {
+            return &type;
+        }
+    }
+    return nullptr;
+}
+
+bool hasLayout(uint16_t code)
+{
+    const RecordType* type = findRecordType(code);
+    return type != nullptr && type->layout.count > 0;
+}
+
+const char* typeName(uint16_t code)
+{
+    if (const RecordType* type = findRecordType(code)) {
+        return type->mnemonic;
+    }
+    TraceStream text;
+    text << "TYPE" << code << TraceStream::ends;
+    return text.text;
+}
+
+const RecordType& typeListEntry(int16_t row)
+{
+    return *List.rows[row];
+}
+
+int16_t typeRowOfWord(std::string_view word)
+{
+    for (int16_t row = 0; row < TypeListSize; ++row) {
+        const RecordType& type = typeListEntry(row);
+        if (equalsIgnoringAsciiCase(word, type.mnemonic) ||
+            (type.otherWord != nullptr && equalsIgnoringAsciiCase(word, type.otherWord))) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+std::string typeWordList()
+{
+    std::string words;
+    std::string others;
+    for (int16_t row = 0; row < TypeListSize; ++row) {
+        const RecordType& type = typeListEntry(row);
+        words.append(type.mnemonic).append(" ");
+        if (type.otherWord != nullptr) {
+            others.append(" ").append(type.otherWord);
+        }
+    }
+    words.pop_back();
+    return words + others;
+}
