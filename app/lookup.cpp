@@ -6,13 +6,13 @@
 
 #include "app/bytetext.h"
 #include "app/history.h"
-#include "app/querytypes.h"
 #include "app/question.h"
 #include "app/transcript.h"
 #include "core/errcodes.h"
 #include "core/settings.h"
 #include "core/tracestream.h"
 #include "net/platform/socketaddress.h"
+#include "wire/recordtypes.h"
 
 static_assert(LookupRequest::MaxNameLength == MaxAskedNameLength);
 
@@ -161,7 +161,7 @@ void LookupController::lookup()
     report(queryLine({m_nameText, m_typeIndex}));
 
     LookupRequest* request =
-        new (std::nothrow) LookupRequest(m_nameText.c_str(), queryTypes[m_typeIndex].code);
+        new (std::nothrow) LookupRequest(m_nameText.c_str(), typeListEntry(m_typeIndex).code);
     if (request != nullptr) {
         request->start(request->nameField);
     }

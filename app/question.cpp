@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "app/addressname.h"
-#include "app/querytypes.h"
 #include "core/errcodes.h"
 #include "core/tracestream.h"
+#include "wire/recordtypes.h"
 
 AskedQuestion askedQuestion(std::string name, int16_t typeRow)
 {
@@ -15,7 +15,7 @@ AskedQuestion askedQuestion(std::string name, int16_t typeRow)
     if (std::string reversed = ip6ArpaName(name); !reversed.empty()) {
         return {std::move(reversed), AllRecordsRow};
     }
-    if (typeRow < 0 || typeRow >= QueryTypeCount) {
+    if (typeRow < 0 || typeRow >= TypeListSize) {
         typeRow = AllRecordsRow;
     }
     return {std::move(name), typeRow};
@@ -24,8 +24,8 @@ AskedQuestion askedQuestion(std::string name, int16_t typeRow)
 const char* queryLine(const AskedQuestion& question)
 {
     TraceStream line;
-    line << "Query:" << queryTypes[question.typeRow].label << ":" << question.name.c_str()
-         << TraceStream::ends;
+    line << "Query:" << typeListEntry(question.typeRow).typeListLabel << ":"
+         << question.name.c_str() << TraceStream::ends;
     return line.text;
 }
 

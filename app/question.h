@@ -8,7 +8,7 @@
 // dialog's Lookup and the terminal's questions share these rules and lines.
 struct AskedQuestion {
     std::string name; // as asked: the typed name, or the reversed name of an address
-    int16_t typeRow;  // the row of the Type list (queryTypes) asked for
+    int16_t typeRow;  // the row of the Type list (typeListEntry) asked for
 };
 
 // An address (dotted IPv4, or IPv6 in an RFC 4291 text form) is asked for all records

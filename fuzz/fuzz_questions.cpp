@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/querytypes.h"
 #include "app/terminal/commandline.h"
 #include "app/terminal/questionfile.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void checkQuestion(const AskedQuestion& question)
 {
     check(question.name.size() <= MaxAskedNameLength);
     check(question.name.find('\0') == std::string::npos);
-    check(question.typeRow >= 0 && question.typeRow < QueryTypeCount);
+    check(question.typeRow >= 0 && question.typeRow < TypeListSize);
 }
 
 void checkFile(std::string_view text)
@@ -82,7 +82,7 @@ void checkCommandLine(std::string_view text)
         checkQuestion(question);
     }
     for (const QuestionFile& file : line.files) {
-        check(file.typeRow >= 0 && file.typeRow < QueryTypeCount);
+        check(file.typeRow >= 0 && file.typeRow < TypeListSize);
     }
 }
 

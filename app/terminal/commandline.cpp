@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "app/terminal/typewords.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ private:
     // A type word was given, and another type word or the end came before its name.
     static std::string noNameFor(int16_t row)
     {
-        return "no name to look up for " + std::string(typeWordOf(row)) + " (dromble --help)";
+        return "no name to look up for " + std::string(typeListEntry(row).mnemonic) +
+               " (dromble --help)";
     }
 
     void word(const std::string& text)

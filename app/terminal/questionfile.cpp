@@ -12,8 +12,8 @@
 
 #include "app/bytetext.h"
 #include "app/terminal/commandline.h"
-#include "app/terminal/typewords.h"
 #include "core/boundedread.h"
+#include "wire/recordtypes.h"
 
 namespace {
 

@@ -23,7 +23,6 @@
 #include "app/debuglog.h"
 #include "app/lookup.h"
 #include "app/profile.h"
-#include "app/querytypes.h"
 #include "app/question.h"
 #include "app/settingsfile.h"
 #include "app/socketsstart.h"
@@ -42,6 +41,7 @@
 #include "net/resolver.h"
 #include "net/routing.h"
 #include "net/sockets.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ public:
 class TerminalQuestion final : public QueryRequest {
 public:
     TerminalQuestion(TerminalSession& session, AskedQuestion asked)
-        : QueryRequest(nullptr, queryTypes[asked.typeRow].code), m_session(session),
+        : QueryRequest(nullptr, typeListEntry(asked.typeRow).code), m_session(session),
           m_asked(std::move(asked))
     {
         name = m_asked.name.c_str();

@@ -1,6 +1,6 @@
 #include "app/terminal/usage.h"
 
-#include "app/terminal/typewords.h"
+#include "wire/recordtypes.h"
 
 std::string usageText()
 {

@@ -15,7 +15,6 @@
 #include "app/appsinks.h"
 #include "app/debuglog.h"
 #include "app/lookup.h"
-#include "app/querytypes.h"
 #include "app/settingsfile.h"
 #include "app/socketsstart.h"
 #include "app/startuplookup.h"
@@ -31,6 +30,7 @@
 #include "net/platform/sockapi.h"
 #include "net/routing.h"
 #include "net/sockets.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -121,8 +121,8 @@ bool LookupDialog::initialise()
         m_controller->report(failure->c_str());
     }
 
-    for (int16_t row = 0; row < QueryTypeCount; ++row) {
-        m_layout.type->addItem(QString::fromLatin1(queryTypes[row].label));
+    for (int16_t row = 0; row < TypeListSize; ++row) {
+        m_layout.type->addItem(QString::fromLatin1(typeListEntry(row).typeListLabel));
     }
     m_layout.type->setCurrentIndex(AllRecordsRow);
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/querytypes.h"
 #include "app/terminal/commandline.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ AskedList askedOf(const CommandLine& line)
 {
     AskedList asked;
     for (const AskedQuestion& question : line.questions) {
-        asked.emplace_back(question.name, queryTypes[question.typeRow].code);
+        asked.emplace_back(question.name, typeListEntry(question.typeRow).code);
     }
     return asked;
 }
@@ -54,7 +54,7 @@ Files filesOf(const CommandLine& line)
 {
     Files files;
     for (const QuestionFile& file : line.files) {
-        files.emplace_back(file.path, queryTypes[file.typeRow].code);
+        files.emplace_back(file.path, typeListEntry(file.typeRow).code);
     }
     return files;
 }

@@ -13,10 +13,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/querytypes.h"
 #include "app/terminal/questionfile.h"
-#include "app/terminal/typewords.h"
 #include "tests/app/appdatatestsupport.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ Asked askedOf(const FileQuestions& read)
 {
     Asked asked;
     for (const AskedQuestion& question : read.questions) {
-        asked.emplace_back(question.name, queryTypes[question.typeRow].code);
+        asked.emplace_back(question.name, typeListEntry(question.typeRow).code);
     }
     return asked;
 }
