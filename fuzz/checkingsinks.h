@@ -7,7 +7,7 @@
 #include "core/sinks.h"
 #include "core/tracestream.h"
 #include "wire/codec.h"
-#include "wire/recorddata.h"
+#include "wire/classiclines.h"
 
 // Stands in for the main dialog while a fuzz target runs and aborts on any text that
 // a reply could use to forge output: a line holding a control byte other than tab, or

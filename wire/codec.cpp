@@ -8,7 +8,8 @@
 #include <string_view>
 
 #include "core/sinks.h"
-#include "core/tracestream.h"
+#include "wire/classiclines.h"
+#include "wire/decode.h"
 #include "wire/fieldtext.h"
 #include "wire/textescape.h"
 #include "wire/wirereader.h"
@@ -178,60 +179,56 @@ uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier
     return uint16_t(n + QuestionFixedBytes);
 }
 
-int16_t decodeName(char* destination, const WireMessage& message, uint16_t position, bool* escaped)
+uint16_t readName(NameText& name, NameFault& fault, const WireMessage& message, uint16_t position)
 {
     WireReader reader(message.bytes, message.size, position);
+    char* const destination = name.text;
     uint16_t written = 0;     // characters of text in destination
-    int16_t consumed = 0;     // bytes of the name at position
+    uint16_t consumed = 0;    // bytes of the name at position
     bool jumped = false;      // a compression pointer has been followed
     FollowedTargets followed; // pointer targets already followed
-    if (escaped != nullptr) {
-        *escaped = false;
-    }
+    name.escaped = false;
+    fault = {};
 
-    // Ends decoding as a bad name: one line, the text so far terminated, result 0.
-    const auto fail = [&](const char* text, uint16_t value) -> int16_t {
+    // Ends decoding as a bad name: the fault, the text so far terminated, result 0.
+    const auto fail = [&](NameFaultKind kind, uint16_t value) -> uint16_t {
         destination[written] = '\0';
-        TraceStream line;
-        line << text << value << TraceStream::ends;
-        transcriptLine(line.text);
+        fault = {kind, value};
         return 0;
     };
 
     for (;;) {
         if (!reader.has(1)) {
-            return fail("Name runs past end of message at ", reader.offset());
+            return fail(NameFaultKind::PastEnd, reader.offset());
         }
         const uint8_t b = reader.u8();
         if (b == 0) {
             destination[written] = '\0';
-            return jumped ? consumed : int16_t(consumed + 1);
+            return jumped ? consumed : uint16_t(consumed + 1);
         }
         if (b <= 63) {
             if (!jumped) {
-                consumed = int16_t(consumed + b + 1);
+                consumed = uint16_t(consumed + b + 1);
             }
             if (MaxNameText - written < b) {
-                return fail("Name overflow ", b);
+                return fail(NameFaultKind::Overflow, b);
             }
             const uint16_t labelAt = reader.offset();
             const uint8_t* label = reader.take(b);
             if (label == nullptr) {
-                return fail("Name runs past end of message at ", labelAt);
+                return fail(NameFaultKind::PastEnd, labelAt);
             }
             // Escaped control bytes take more room than the label's length says.
             const uint32_t shown = shownLength(label, b);
             if (uint32_t(MaxNameText - written) < shown) {
-                return fail("Name overflow ", b);
+                return fail(NameFaultKind::Overflow, b);
             }
             if (shown == b) {
                 // Nothing to escape, as in almost every label: copied as it is.
                 std::memcpy(destination + written, label, b);
                 written = uint16_t(written + b);
             } else {
-                if (escaped != nullptr) {
-                    *escaped = true;
-                }
+                name.escaped = true;
                 written = uint16_t(writeShown(destination + written, label, b) - destination);
             }
             // A dot when more follows, pointer or label. With 255 characters written
@@ -243,26 +240,41 @@ int16_t decodeName(char* destination, const WireMessage& message, uint16_t posit
             continue;
         }
         if (b < 192) {
-            return fail("Unexpected flag in name ", b);
+            return fail(NameFaultKind::UnexpectedFlag, b);
         }
         // Compression pointer, RFC 1035 section 4.1.4: the low 14 bits of two bytes
         // are an offset from the start of the message. Any target below the limit
         // is followed, also one ahead of the pointer; a chain that returns to a
         // target it has followed before would never end.
         if (!reader.has(1)) {
-            return fail("Name runs past end of message at ", reader.offset());
+            return fail(NameFaultKind::PastEnd, reader.offset());
         }
         const uint16_t offset = uint16_t((b & 63) << 8 | reader.u8());
         if (offset >= message.pointerLimit) {
-            return fail("Unexpected length in name ", offset);
+            return fail(NameFaultKind::UnexpectedLength, offset);
         }
         if (followed.followedBefore(offset)) {
-            return fail("Name pointer loop at ", offset);
+            return fail(NameFaultKind::PointerLoop, offset);
         }
         if (!jumped) {
-            consumed = int16_t(consumed + 2);
+            consumed = uint16_t(consumed + 2);
             jumped = true;
         }
         reader.seek(offset);
     }
+}
+
+int16_t decodeName(char* destination, const WireMessage& message, uint16_t position, bool* escaped)
+{
+    NameText name;
+    NameFault fault;
+    const uint16_t used = readName(name, fault, message, position);
+    std::memcpy(destination, name.text, std::strlen(name.text) + 1);
+    if (escaped != nullptr) {
+        *escaped = name.escaped;
+    }
+    if (used == 0) {
+        transcriptLine(nameFaultLine(fault).c_str());
+    }
+    return int16_t(used);
 }

@@ -12,6 +12,12 @@
 // nothing, calls no sink, and allocates once: the list of records.
 Message decodeMessage(const uint8_t* bytes, uint16_t received, const MessageLimits& limits);
 
+// The fixed header of the message in the `size` bytes at `bytes`; all zeros (QR clear among
+// them) when they are fewer than a header. A datagram's header is read from its query's
+// whole buffer: the bytes that a short datagram does not cover still hold the question,
+// which then reads as an unexpected reply.
+Header decodeHeader(const uint8_t* bytes, uint16_t size);
+
 // Decodes the name at `position` of `message` into `name`; returns how many bytes the name
 // occupies at position, or 0 with the fault when it is rejected (then `name` holds the text
 // decoded before it).

@@ -4,25 +4,9 @@
 
 #include "wire/codec.h"
 
-// One resource record of a reply (RFC 1035 section 4.1.3), as readRecordHeader
-// leaves it.
-struct ResourceRecord {
-    char owner[NameTextSize] = {}; // NAME, decoded
-    uint16_t rrType = 0;
-    uint16_t rrClass = 0;
-    uint32_t ttl = 0; // parsed, never shown
-    uint16_t dataLength = 0;
-    uint16_t rdata = 0; // offset of the first byte of RDATA in the message
-};
-
-// Reads the record that begins at `position` (at or after the header) in message, of
-// which the first `received` bytes came from the server. Returns the record's length
-// (name, the ten fixed bytes and RDATA), or 0 when it is rejected: a bad owner name,
-// fixed fields cut by the end of the received bytes, a type above 255 that is not
-// decoded, a class other than IN, or a record that would end beyond the message's record
-// limit (the first 512 bytes of a datagram). A rejection has written its diagnostic line.
-uint16_t readRecordHeader(ResourceRecord& record, const WireMessage& message, uint16_t received,
-                          uint16_t position);
+// The classic entry points of a reply: decoded into its message (wire/decode.h), its lines
+// printed from it (wire/classiclines.h) and written to the transcript, the names of its NS
+// records offered to the name-server history.
 
 // Interprets the reply to a question: error is 0 or the read's error, count the
 // number of bytes received into buffer (the query's DatagramSize-byte buffer) and

@@ -8,6 +8,45 @@
 
 namespace {
 
+// Where the presentation form of the parameters goes; without a text they are only
+// checked, and nothing is written.
+class Out {
+public:
+    explicit Out(std::string* text) : m_text(text) {}
+
+    Out& operator+=(char c)
+    {
+        if (m_text != nullptr) {
+            *m_text += c;
+        }
+        return *this;
+    }
+    Out& operator+=(const char* piece)
+    {
+        if (m_text != nullptr) {
+            *m_text += piece;
+        }
+        return *this;
+    }
+    Out& operator+=(const std::string& piece)
+    {
+        if (m_text != nullptr) {
+            *m_text += piece;
+        }
+        return *this;
+    }
+    // Runs one of the field-text writers on the text, when there is one.
+    template <typename Write> void write(Write write)
+    {
+        if (m_text != nullptr) {
+            write(*m_text);
+        }
+    }
+
+private:
+    std::string* m_text;
+};
+
 // The keys of RFC 9460 section 14.3.2, and ohttp.
 enum Key : uint16_t {
     Mandatory = 0,
@@ -26,26 +65,25 @@ constexpr const char* KeyNames[] = {
 };
 constexpr uint16_t NamedKeys = sizeof KeyNames / sizeof KeyNames[0];
 
-void appendKeyName(std::string& out, uint16_t key)
+void appendKeyName(Out& out, uint16_t key)
 {
     if (key < NamedKeys) {
         out += KeyNames[key];
         return;
     }
-    out += "key";
-    out += std::to_string(key);
+    out += "key" + std::to_string(key);
 }
 
 // A value shown as text: control bytes, DEL and the space as "\DDD" and a backslash
 // doubled, so that the item holds no space or tab and reads back as it was; inside a
 // list (an alpn id) a comma is "\," so it does not read as the separator.
-void appendValueText(std::string& out, const uint8_t* bytes, uint16_t n, bool listItem)
+void appendValueText(Out& out, const uint8_t* bytes, uint16_t n, bool listItem)
 {
     for (uint16_t i = 0; i < n; ++i) {
         const uint8_t byte = bytes[i];
         if (needsEscape(byte) || byte == ' ') {
             char escaped[4];
-            out.append(escaped, writeDecimalEscape(escaped, byte));
+            out += std::string(escaped, writeDecimalEscape(escaped, byte));
         } else if (byte == '\\' || (listItem && byte == ',')) {
             out += '\\';
             out += char(byte);
@@ -58,7 +96,7 @@ void appendValueText(std::string& out, const uint8_t* bytes, uint16_t n, bool li
 // The values that are a run of fixed-size items joined by commas: key names,
 // addresses. The value holds at least one item and no part of one.
 template <typename Append>
-bool appendList(std::string& out, WireReader& value, uint16_t itemSize, Append append)
+bool appendList(Out& out, WireReader& value, uint16_t itemSize, Append append)
 {
     if (value.size() == 0 || value.size() % itemSize != 0) {
         return false;
@@ -73,7 +111,7 @@ bool appendList(std::string& out, WireReader& value, uint16_t itemSize, Append a
 }
 
 // The alpn ids: one or more, each a non-empty character-string.
-bool appendAlpn(std::string& out, WireReader& value)
+bool appendAlpn(Out& out, WireReader& value)
 {
     if (value.size() == 0) {
         return false;
@@ -93,7 +131,7 @@ bool appendAlpn(std::string& out, WireReader& value)
 }
 
 // Appends one parameter; false when its value does not fit its key.
-bool appendParameter(std::string& out, uint16_t key, WireReader value)
+bool appendParameter(Out& out, uint16_t key, WireReader value)
 {
     appendKeyName(out, key);
     const uint16_t length = value.size();
@@ -118,14 +156,18 @@ bool appendParameter(std::string& out, uint16_t key, WireReader value)
         out += std::to_string(value.u16());
         return true;
     case Ipv4Hint:
-        return appendList(out, value, Ipv4Size,
-                          [&](const uint8_t* address) { appendIpv4(out, address); });
-    case Ech:
-        appendBase64(out, value.take(length), length);
+        return appendList(out, value, Ipv4Size, [&](const uint8_t* address) {
+            out.write([&](std::string& text) { appendIpv4(text, address); });
+        });
+    case Ech: {
+        const uint8_t* bytes = value.take(length);
+        out.write([&](std::string& text) { appendBase64(text, bytes, length); });
         return true;
+    }
     case Ipv6Hint:
-        return appendList(out, value, Ipv6Size,
-                          [&](const uint8_t* address) { appendIpv6(out, address); });
+        return appendList(out, value, Ipv6Size, [&](const uint8_t* address) {
+            out.write([&](std::string& text) { appendIpv6(text, address); });
+        });
     case DohPath:
     default: // dohpath and the keys without a name: their text
         appendValueText(out, value.take(length), length, false);
@@ -135,7 +177,9 @@ bool appendParameter(std::string& out, uint16_t key, WireReader value)
 
 } // namespace
 
-bool appendServiceParameters(std::string& out, WireReader& rdata)
+namespace {
+
+bool walkParameters(Out& out, WireReader& rdata)
 {
     bool first = true;
     uint16_t previousKey = 0;
@@ -157,4 +201,18 @@ bool appendServiceParameters(std::string& out, WireReader& rdata)
         previousKey = key;
     }
     return true;
+}
+
+} // namespace
+
+bool appendServiceParameters(std::string& out, WireReader& rdata)
+{
+    Out text(&out);
+    return walkParameters(text, rdata);
+}
+
+bool serviceParametersFit(WireReader& rdata)
+{
+    Out none(nullptr);
+    return walkParameters(none, rdata);
 }

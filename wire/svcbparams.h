@@ -12,3 +12,7 @@
 // or a value of the wrong size or shape for its key. What was appended before is then
 // not taken back.
 bool appendServiceParameters(std::string& out, WireReader& rdata);
+
+// True when the parameters from rdata up to its end fit, as appendServiceParameters checks
+// them; writes nothing.
+bool serviceParametersFit(WireReader& rdata);

@@ -9,7 +9,7 @@
 #include "tests/wire/bytes.h"
 #include "wire/codec.h"
 #include "wire/recordtypes.h"
-#include "wire/recorddata.h"
+#include "wire/reply.h"
 
 namespace {
 
@@ -38,6 +38,10 @@ Bytes param(uint16_t key, const Bytes& value)
     return join({u16(key), u16(uint16_t(value.size())), value});
 }
 
+// How a record's data fit its type: shown, too short or long for its fields (an "Invalid
+// record data" line comes first), or holding a name that was rejected (its line comes first).
+enum class DataFit { Shown, Misfit, BadName };
+
 struct DataCase {
     const char* what;
     uint16_t type;
@@ -48,30 +52,29 @@ struct DataCase {
     Lines lines = {}; // transcript lines (a rejected name's)
 };
 
-// Formats the record in a heap buffer of exactly the message's size, so that any read
-// beyond the RDATA at the message's end is caught by the address sanitizer.
+// Interprets a reply with the one record in a heap buffer of exactly the message's size, so
+// that any read beyond the RDATA at the message's end is caught by the address sanitizer,
+// and compares its lines: the record line shows its fields only when they fit.
 void run(const DataCase& c)
 {
     RecordingSinks sinks;
-    const Bytes bytes = join({beforeRdata, c.rdata, c.after});
+    Bytes bytes = join({beforeRdata, c.rdata, c.after});
+    bytes[RdataAt - 10] = uint8_t(c.type >> 8); // TYPE
+    bytes[RdataAt - 9] = uint8_t(c.type);
+    bytes[RdataAt - 2] = uint8_t(c.rdata.size() >> 8); // RDLENGTH
+    bytes[RdataAt - 1] = uint8_t(c.rdata.size());
     const auto message = std::make_unique<uint8_t[]>(bytes.size());
     std::memcpy(message.get(), bytes.data(), bytes.size());
 
-    ResourceRecord record;
-    std::strcpy(record.owner, "ab.cde");
-    record.rrType = c.type;
-    record.rrClass = ClassIn;
-    record.dataLength = uint16_t(c.rdata.size());
-    record.rdata = RdataAt;
-
+    EXPECT_EQ(interpretStreamReply(message.get(), uint16_t(bytes.size()), 0x1234), 0) << c.what;
     const std::string start = std::string("ab.cde\t") + typeName(c.type) + "\t";
-    std::string fields = start;
-    EXPECT_EQ(
-        appendRecordData(fields, record, streamMessage(message.get(), uint16_t(bytes.size()))),
-        c.fit)
-        << c.what;
-    EXPECT_EQ(fields, start + c.fields) << c.what;
-    EXPECT_EQ(sinks.lines, c.lines) << c.what;
+    Lines expected = c.lines;
+    if (c.fit == DataFit::Misfit) {
+        expected.push_back("Invalid record data : Type=" + std::to_string(c.type) +
+                           " Len=" + std::to_string(c.rdata.size()));
+    }
+    expected.push_back(start + (c.fit == DataFit::Shown ? c.fields : ""));
+    EXPECT_EQ(sinks.lines, expected) << c.what;
     EXPECT_TRUE(sinks.traces.empty()) << c.what;
 }
 
@@ -85,13 +88,19 @@ void runAll(const std::vector<DataCase>& cases)
 constexpr DataFit Misfit = DataFit::Misfit;
 constexpr DataFit BadName = DataFit::BadName;
 
+bool shownAsToday(uint16_t type)
+{
+    const RecordType* row = findRecordType(type);
+    return row != nullptr && row->classic == ClassicLine::Today;
+}
+
 TEST(RecordData, TheTypesOfTodayAreFormattedHere)
 {
     for (const uint16_t type : {28, 33, 35, 43, 44, 48, 52, 64, 65, 257}) {
-        EXPECT_TRUE(formatsRecordData(type)) << type;
+        EXPECT_TRUE(shownAsToday(type)) << type;
     }
     for (const uint16_t type : {0, 1, 2, 6, 15, 16, 24, 29, 46, 255, 256, 65535}) {
-        EXPECT_FALSE(formatsRecordData(type)) << type;
+        EXPECT_FALSE(shownAsToday(type)) << type;
     }
 }
 

@@ -6,7 +6,7 @@
 #include "core/errcodes.h"
 #include "tests/support/recordingsinks.h"
 #include "tests/wire/bytes.h"
-#include "wire/recorddata.h"
+#include "wire/classiclines.h"
 #include "wire/recordtypes.h"
 #include "wire/reply.h"
 

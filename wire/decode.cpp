@@ -1,0 +1,378 @@
+#include "wire/decode.h"
+
+#include <algorithm>
+
+#include "wire/svcbparams.h"
+#include "wire/wirereader.h"
+
+namespace {
+
+constexpr uint16_t FixedFieldsSize = 10;  // TYPE, CLASS, TTL, RDLENGTH
+constexpr uint16_t QuestionFixedSize = 4; // QTYPE, QCLASS
+constexpr uint16_t MaxTypeCode = 255;
+constexpr uint16_t ShortestQuestion = 1 + QuestionFixedSize;
+constexpr uint16_t ShortestRecord = 1 + FixedFieldsSize;
+
+} // namespace
+
+Header decodeHeader(const uint8_t* bytes, uint16_t size)
+{
+    WireReader reader(bytes, size);
+    const struct {
+        uint16_t id;
+        uint8_t flags; // QR, OPCODE, AA, TC, RD
+        uint8_t codes; // RA, Z, AD, CD, RCODE
+        uint16_t counts[4];
+    } raw{reader.u16(),
+          reader.u8(),
+          reader.u8(),
+          {reader.u16(), reader.u16(), reader.u16(), reader.u16()}};
+    if (reader.failed()) {
+        return {};
+    }
+    Header header;
+    header.id = raw.id;
+    header.qr = (raw.flags & 0x80) != 0;
+    header.opcode = uint8_t(raw.flags >> 3 & 0x0f);
+    header.aa = (raw.flags & 0x04) != 0;
+    header.tc = (raw.flags & 0x02) != 0;
+    header.rd = (raw.flags & 0x01) != 0;
+    header.ra = (raw.codes & 0x80) != 0;
+    header.z = (raw.codes & 0x40) != 0;
+    header.ad = (raw.codes & 0x20) != 0;
+    header.cd = (raw.codes & 0x10) != 0;
+    header.rcode = uint8_t(raw.codes & 0x0f);
+    header.questionCount = raw.counts[0];
+    header.answerCount = raw.counts[1];
+    header.authorityCount = raw.counts[2];
+    header.additionalCount = raw.counts[3];
+    return header;
+}
+
+namespace {
+
+// Reads the fields of one record's RDATA by its type's layout, in order, and stops at
+// the first that does not fit. Fixed fields are read within the RDATA only; a name may
+// point anywhere the message allows.
+class FieldDecoder {
+public:
+    FieldDecoder(Record& record, const WireMessage& message, Reading reading)
+        : m_record(record), m_message(message), m_reading(reading),
+          m_rdata(message.bytes, uint16_t(record.rdata + record.dataLength), record.rdata)
+    {
+    }
+
+    void decode(const RdataLayout& layout)
+    {
+        for (uint8_t i = 0; i < layout.count; ++i) {
+            // SVCB's parameters are a field only when any follow.
+            if (layout.kinds[i] == FieldKind::ServiceParameters && !m_rdata.has(1)) {
+                break;
+            }
+            if (!field(layout.kinds[i], m_record.fields[i])) {
+                m_record.faultField = i;
+                return;
+            }
+            ++m_record.fieldCount;
+        }
+        // Bytes left over do not fit a layout read exactly.
+        if (m_reading == Reading::Exact && m_rdata.has(1)) {
+            fail(DataFault::Misfit, layout.count);
+        }
+    }
+
+private:
+    bool fail(DataFault fault, uint8_t field)
+    {
+        m_record.fault = fault;
+        m_record.faultField = field;
+        return false;
+    }
+
+    // Decodes one field; false (with the record's fault set) when it does not fit.
+    bool field(FieldKind kind, Field& field)
+    {
+        field.kind = kind;
+        field.offset = m_rdata.offset();
+        switch (kind) {
+        case FieldKind::U8:
+            field.number = m_rdata.u8();
+            break;
+        case FieldKind::U16:
+            field.number = m_rdata.u16();
+            break;
+        case FieldKind::U32:
+            field.number = m_rdata.u32();
+            break;
+        case FieldKind::Ipv4:
+            return bytes(field, 4);
+        case FieldKind::Ipv6:
+            return bytes(field, 16);
+        case FieldKind::Name:
+            return name(field);
+        case FieldKind::String:
+        case FieldKind::Tag: {
+            const uint8_t length = m_rdata.u8();
+            field.offset = m_rdata.offset();
+            if (!bytes(field, length)) {
+                return false;
+            }
+            if (kind == FieldKind::Tag && length == 0) {
+                return misfit();
+            }
+            return true;
+        }
+        case FieldKind::Strings:
+            return strings(field);
+        case FieldKind::Hex:
+        case FieldKind::Base64:
+        case FieldKind::Text:
+            return bytes(field, remaining());
+        case FieldKind::ServiceParameters:
+            return serviceParameters(field);
+        }
+        return !m_rdata.failed() || misfit();
+    }
+
+    bool misfit()
+    {
+        m_record.fault = DataFault::Misfit;
+        return false;
+    }
+
+    uint16_t remaining() const
+    {
+        return m_rdata.has(1) ? uint16_t(m_rdata.size() - m_rdata.offset()) : 0;
+    }
+
+    bool bytes(Field& field, uint16_t n)
+    {
+        field.length = n;
+        return m_rdata.take(n) != nullptr || misfit();
+    }
+
+    // A domain name. Read exactly, it begins and ends within the RDATA; read loosely, it is
+    // read where it lies, also past the RDATA's end, and the fields after it follow it.
+    bool name(Field& field)
+    {
+        if (m_names == MaxNames) {
+            return misfit(); // no layout has more names than a record holds
+        }
+        field.name = m_names;
+        NameText& text = m_record.names[m_names++];
+        if (m_reading == Reading::Exact && !m_rdata.has(1)) {
+            return misfit();
+        }
+        const uint16_t used = readName(text, m_record.nameFault, m_message, field.offset);
+        if (used == 0) {
+            m_record.fault = DataFault::BadName;
+            return false;
+        }
+        field.length = used;
+        if (m_reading == Reading::Exact) {
+            return m_rdata.take(used) != nullptr || misfit();
+        }
+        m_rdata.seek(uint16_t(field.offset + used));
+        return true;
+    }
+
+    // Character-strings (RFC 1035 section 3.3) up to the end of the RDATA; the field holds
+    // the whole ones, also before a string that runs past the end.
+    bool strings(Field& field)
+    {
+        while (m_rdata.has(1)) {
+            const uint8_t length = m_rdata.u8();
+            if (m_rdata.take(length) == nullptr) {
+                ++m_record.fieldCount; // the strings before it still count
+                return misfit();
+            }
+            field.length = uint16_t(m_rdata.offset() - field.offset);
+        }
+        return true;
+    }
+
+    // SVCB's parameters (RFC 9460 section 2.2): every one of them must fit its key.
+    bool serviceParameters(Field& field)
+    {
+        field.length = remaining();
+        WireReader parameters(m_rdata.take(field.length), field.length);
+        return serviceParametersFit(parameters) || misfit();
+    }
+
+    Record& m_record;
+    const WireMessage& m_message;
+    const Reading m_reading;
+    WireReader m_rdata;
+    uint8_t m_names = 0;
+};
+
+// The section of the record at `index` among the answer, authority and additional ones.
+Section sectionOf(const Header& header, uint32_t index)
+{
+    if (index < header.answerCount) {
+        return Section::Answer;
+    }
+    return index < uint32_t(header.answerCount) + header.authorityCount ? Section::Authority
+                                                                        : Section::Additional;
+}
+
+// Decodes the questions and records after the header, as far as they can be walked.
+class Walk {
+public:
+    Walk(Message& message, const WireMessage& wire, const MessageLimits& limits)
+        : m_message(message), m_wire(wire), m_limits(limits)
+    {
+    }
+
+    void run()
+    {
+        const Header& header = m_message.header;
+        for (uint16_t i = 0; i < header.questionCount; ++i) {
+            if (!question(i)) {
+                return;
+            }
+        }
+        // The answer, authority and additional sections are one run of records. The
+        // counts are summed without wrapping, so counts that promise more records than
+        // fit still end with an overflow rather than an empty success.
+        const uint32_t total =
+            uint32_t(header.answerCount) + header.authorityCount + header.additionalCount;
+        for (uint32_t index = 0; index < total; ++index) {
+            if (!record(sectionOf(header, index), total - index - 1)) {
+                return;
+            }
+        }
+    }
+
+private:
+    // The question's name is read in the whole message and its type and class skipped
+    // past, as the walk always did; the questions after a first must begin within the
+    // bytes received.
+    bool question(uint16_t index)
+    {
+        if (index > 0 && m_p >= m_message.received) {
+            fail(FailureKind::QuestionName, 0).name = {NameFaultKind::PastEnd, uint16_t(m_p)};
+            return false;
+        }
+        Record& entry = m_message.records.emplace_back();
+        entry.section = Section::Question;
+        NameFault fault;
+        const uint16_t n = readName(entry.owner, fault, m_wire, uint16_t(m_p));
+        if (n == 0) {
+            m_message.records.pop_back();
+            fail(FailureKind::QuestionName, 0).name = fault;
+            return false;
+        }
+        WireReader fixed(m_wire.bytes, m_wire.size, uint16_t(m_p + n));
+        entry.type = fixed.u16();
+        entry.rrClass = fixed.u16();
+        m_p += uint32_t(n) + QuestionFixedSize;
+        return true;
+    }
+
+    DecodeFailure& fail(FailureKind kind, uint32_t remaining)
+    {
+        m_message.failure.kind = kind;
+        m_message.failure.remaining = remaining;
+        return m_message.failure;
+    }
+
+    bool record(Section section, uint32_t remaining)
+    {
+        const uint16_t received = m_message.received;
+        if (m_p >= received) {
+            fail(FailureKind::DataOverflow, remaining);
+            return false;
+        }
+        const auto position = uint16_t(m_p);
+        Record& record = m_message.records.emplace_back();
+        record.section = section;
+        NameFault fault;
+        const uint16_t n = readName(record.owner, fault, m_wire, position);
+        if (n == 0) {
+            m_message.records.pop_back();
+            fail(FailureKind::RecordName, remaining).name = fault;
+            return false;
+        }
+        WireReader fields(m_wire.bytes, received, uint16_t(position + n));
+        if (!fields.has(FixedFieldsSize)) {
+            m_message.records.pop_back();
+            DecodeFailure& failure = fail(FailureKind::RecordCut, remaining);
+            failure.position = position;
+            failure.received = received;
+            return false;
+        }
+        record.type = fields.u16();
+        record.rrClass = fields.u16();
+        record.ttl = fields.u32();
+        record.dataLength = fields.u16();
+        record.rdata = fields.offset();
+
+        const uint32_t total = uint32_t(n) + FixedFieldsSize + record.dataLength;
+        const uint32_t end = position + total;
+        // Types above 255 are refused unless their data is decoded (CAA).
+        const RecordType* type = findRecordType(record.type);
+        const bool known =
+            record.type <= MaxTypeCode || (type != nullptr && type->layout.count > 0);
+        if (!known || record.rrClass != ClassIn || end > m_limits.recordLimit) {
+            DecodeFailure& failure = fail(FailureKind::UnexpectedData, remaining);
+            failure.type = record.type;
+            failure.rrClass = record.rrClass;
+            failure.dataLength = record.dataLength;
+            failure.total = end > HeaderSize ? end - HeaderSize : 0;
+            m_message.records.pop_back();
+            return false;
+        }
+        m_p = end; // the one place the walk moves on to the next record
+        if (m_p > received) {
+            m_message.records.pop_back();
+            fail(FailureKind::RecordOverflow, remaining);
+            return false;
+        }
+        if (type != nullptr) {
+            FieldDecoder(record, m_wire, type->layout.reading).decode(type->layout);
+        }
+        return true;
+    }
+
+    Message& m_message;
+    const WireMessage& m_wire;
+    const MessageLimits& m_limits;
+    uint32_t m_p = HeaderSize; // read position, always within or just past the message
+};
+
+// The most entries the walk can make of `received` bytes: a question after the first takes
+// five bytes or more and begins within them, a record eleven or more. Reserved at once, so
+// that the list is the one allocation of a decoded message.
+size_t mostEntries(const Header& header, uint16_t received)
+{
+    const size_t questions =
+        std::min<size_t>(header.questionCount, received / ShortestQuestion + 2);
+    const size_t counted =
+        size_t(header.answerCount) + header.authorityCount + header.additionalCount;
+    return questions + std::min<size_t>(counted, received / ShortestRecord + 1);
+}
+
+} // namespace
+
+Message decodeMessage(const uint8_t* bytes, uint16_t received, const MessageLimits& limits)
+{
+    Message message;
+    message.bytes = bytes;
+    message.size = limits.size;
+    message.received = std::min(received, limits.size);
+    const WireMessage wire{bytes, limits.size, limits.pointerLimit, limits.recordLimit};
+    message.header = decodeHeader(bytes, limits.size);
+    message.records.reserve(mostEntries(message.header, message.received));
+    Walk(message, wire, limits).run();
+    return message;
+}
+
+std::span<const Record> Message::section(Section which) const
+{
+    const auto first = std::find_if(records.begin(), records.end(),
+                                    [which](const Record& r) { return r.section == which; });
+    const auto last =
+        std::find_if(first, records.end(), [which](const Record& r) { return r.section != which; });
+    return {first, last};
+}
