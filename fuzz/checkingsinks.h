@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/sinks.h"
 #include "core/tracestream.h"
-#include "wire/codec.h"
 #include "wire/classiclines.h"
+#include "wire/codec.h"
 
 // Stands in for the main dialog while a fuzz target runs and aborts on any text that
 // a reply could use to forge output: a line holding a control byte other than tab, or
@@ -33,6 +34,18 @@ public:
             if ((byte < 32 && !(tabAllowed && byte == '\t')) || byte == 127) {
                 std::abort();
             }
+        }
+    }
+
+    // Aborts unless every line and every offered name of a reply's classic lines passes
+    // the checks of the lines and names the sinks are given.
+    static void checkLines(const ClassicLines& shown)
+    {
+        for (const std::string& line : shown.lines) {
+            check(line.c_str(), LongestTranscriptLine, true);
+        }
+        for (const std::string& name : shown.nameServers) {
+            check(name.c_str(), NameTextSize, false);
         }
     }
 

@@ -1,5 +1,7 @@
-// Decodes the name at the start of any input, and the one at offset 12 (where a
-// message's question name lies), from a heap buffer of exactly the input's size.
+// Decodes the name at the start of any input, and the one at offset 12 (where a message's
+// question name lies), from a heap buffer of exactly the input's size. A rejected name
+// gives a printable fault line; a name read whole is printable and, written as the name of
+// a message's question, reads back as the same text (fuzz/samemessage.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -7,26 +9,36 @@
 #include <cstring>
 
 #include "fuzz/checkingsinks.h"
+#include "fuzz/samemessage.h"
+#include "wire/classiclines.h"
 #include "wire/codec.h"
+#include "wire/decode.h"
 
 namespace {
 
 void decodeAt(const uint8_t* message, uint16_t size, uint16_t position)
 {
-    char* text = new char[NameTextSize];
-    std::memset(text, 0x55, NameTextSize);
-    bool escaped = false;
-    const int16_t used = decodeName(text, {message, size, PointerLimit}, position, &escaped);
-    // The text ends inside its buffer, success or not; a name never claims more
-    // bytes than lie after its position.
-    if (std::memchr(text, 0, NameTextSize) == nullptr || used < 0 ||
-        (used > 0 && size_t(used) > size_t(size - position))) {
+    Record question;
+    std::memset(question.owner.text, 0x55, NameTextSize);
+    NameFault fault;
+    const uint16_t used = readName(question.owner, fault, {message, size, PointerLimit}, position);
+    // The text ends inside its buffer, success or not; a name never claims more bytes than
+    // lie after its position, and it is rejected exactly when it has a fault.
+    if (std::memchr(question.owner.text, 0, NameTextSize) == nullptr ||
+        (used > 0 && used > size - position) ||
+        (used == 0) != (fault.kind != NameFaultKind::None)) {
         std::abort();
     }
-    if (used > 0) {
-        CheckingSinks::check(text, NameTextSize, false);
+    if (used == 0) {
+        CheckingSinks::check(nameFaultLine(fault).c_str(), CheckingSinks::LongestTranscriptLine,
+                             true);
+        return;
     }
-    delete[] text;
+    CheckingSinks::check(question.owner.text, NameTextSize, false);
+    Message asked;
+    asked.header.questionCount = 1;
+    asked.records.push_back(question);
+    checkRoundTrip(asked);
 }
 
 } // namespace

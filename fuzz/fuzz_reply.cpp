@@ -1,23 +1,26 @@
-// Interprets any datagram as the reply to a question. The input's first byte
-// chooses the question's ID: with its low bit clear the ID is the datagram's own,
-// so that the walk past the header checks is explored; with it set the ID differs
-// from the datagram's by 1 plus the byte's upper seven bits, so that the reply is
-// one to another question. The rest of the input is the datagram. It lies in a
-// heap buffer of exactly a query's 512 bytes, so any read beyond it is caught, with
-// the bytes not received holding a fixed pattern (what is left of an earlier
-// message).
+// Decodes any datagram as the reply to a question and prints its classic lines. The
+// input's first byte chooses the question's ID: with its low bit clear the ID is the
+// datagram's own, so that the walk past the header checks is explored; with it set the ID
+// differs from the datagram's by 1 plus the byte's upper seven bits, so that the reply is
+// one to another question. The rest of the input is the datagram. It lies in a heap buffer
+// of exactly a query's 512 bytes, so any read beyond it is caught, with the bytes not
+// received holding a fixed pattern (what is left of an earlier message). Every line and
+// offered name must pass the sinks' checks, and a message that decoded whole must survive
+// being written again and decoded (fuzz/samemessage.h).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "fuzz/checkingsinks.h"
+#include "fuzz/samemessage.h"
+#include "wire/classiclines.h"
 #include "wire/codec.h"
-#include "wire/reply.h"
+#include "wire/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CheckingSinks sinks;
+    CheckingSinks sinks; // decoding and printing write to no sink; any line is checked
     const uint8_t choice = size > 0 ? data[0] : 0;
     const uint8_t* datagram = size > 0 ? data + 1 : nullptr;
     const size_t datagramSize = size > 0 ? size - 1 : 0;
@@ -32,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const uint16_t own = uint16_t(buffer[0] << 8 | buffer[1]);
     const uint16_t identifier = (choice & 1) == 0 ? own : uint16_t(own + 1 + (choice >> 1));
-    interpretReply(0, count, buffer, identifier);
+    const Message message = decodeMessage(buffer, count, DatagramLimits);
+    CheckingSinks::checkLines(classicLines(message, identifier));
+    checkRoundTrip(message);
     delete[] buffer;
     return 0;
 }
