@@ -25,10 +25,10 @@ void appendCounted(Bytes& bytes, std::string_view text)
 }
 
 // The bytes of an address in text form, of `size` bytes for its family.
-Bytes addressBytes(int family, const char* text, std::size_t size)
+Bytes addressBytes(int family, const std::string& text, std::size_t size)
 {
     Bytes bytes(size);
-    if (inet_pton(family, text, bytes.data()) != 1) {
+    if (inet_pton(family, text.c_str(), bytes.data()) != 1) {
         ADD_FAILURE() << "not an address: " << text;
     }
     return bytes;
@@ -116,12 +116,12 @@ DnsRdata& DnsRdata::u32(uint32_t value)
     return u16(uint16_t(value >> 16)).u16(uint16_t(value));
 }
 
-DnsRdata& DnsRdata::ipv4(const char* address)
+DnsRdata& DnsRdata::ipv4(const std::string& address)
 {
     return raw(addressBytes(AF_INET, address, 4));
 }
 
-DnsRdata& DnsRdata::ipv6(const char* address)
+DnsRdata& DnsRdata::ipv6(const std::string& address)
 {
     return raw(addressBytes(AF_INET6, address, 16));
 }

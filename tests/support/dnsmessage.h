@@ -69,9 +69,9 @@ public:
     DnsRdata& u16(uint16_t value); // big-endian, as every number of a message
     DnsRdata& u32(uint32_t value);
     // Four bytes of an IPv4 address in dotted-quad text ("10.1.2.3").
-    DnsRdata& ipv4(const char* address);
+    DnsRdata& ipv4(const std::string& address);
     // Sixteen bytes of an IPv6 address in its text form (RFC 4291 section 2.2: "2001:db8::1").
-    DnsRdata& ipv6(const char* address);
+    DnsRdata& ipv6(const std::string& address);
     // One character-string: a length byte (the low 8 bits of the size), then the bytes.
     DnsRdata& string(std::string_view text);
     // One SVCB or HTTPS parameter (RFC 9460 section 2.2): the key, the value's 16-bit length,

@@ -40,18 +40,9 @@ QString aboutTextOf(const QWidget& about)
 // question's name NS ns.example.test.
 Bytes nameServerAnswerTo(const Bytes& question)
 {
-    const Bytes record = {
-        0xc0, 0x0c,                                 // owner: pointer to the question's name at 12
-        0x00, 0x02,                                 // TYPE NS
-        0x00, 0x01,                                 // CLASS IN
-        0x00, 0x00, 0x01, 0x2c,                     // TTL 300
-        0x00, 0x11,                                 // RDLENGTH 17
-        0x02, 'n',  's',                            // RDATA: "ns",
-        0x07, 'e',  'x',  'a',  'm', 'p', 'l', 'e', // "example",
-        0x04, 't',  'e',  's',  't',                // "test",
-        0x00,                                       // the root
-    };
-    return answerWithRecord(question, record);
+    return serverReplyTo(question)
+        .answer(DnsRecord(DnsName::pointer(12), 2, DnsRdata().name("ns.example.test")))
+        .wire();
 }
 
 class LookupDialogTest : public DialogTest {
