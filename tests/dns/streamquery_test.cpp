@@ -27,17 +27,13 @@ using Codes = std::vector<int16_t>;
 constexpr const char* TruncatedLine = "Reply truncated, asking again over TCP";
 constexpr uint8_t Addresses = 40; // 24 + 40 * 16 bytes: more than a datagram holds
 
-// The whole answer: QR and AA set, 40 A records 10.2.0.1 to 10.2.0.40.
-Bytes fullAnswerTo(const Bytes& question)
+// The whole answer: AA set, 40 A records 10.2.0.1 to 10.2.0.40 owned by the question's name.
+DnsMessage fullAnswerTo(const Bytes& question)
 {
-    Bytes reply = question;
-    reply[2] |= 0x84;
-    reply[3] = 0x80;
-    reply[7] = Addresses; // [6:8) ANCOUNT
-    for (uint8_t i = 1; i <= Addresses; ++i) {
-        const Bytes record = {0xc0, 0x0c, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,
-                              0x01, 0x2c, 0x00, 0x04, 10,   2,    0,    i};
-        reply.insert(reply.end(), record.begin(), record.end());
+    DnsMessage reply = serverReplyTo(question).aa();
+    for (int i = 1; i <= Addresses; ++i) {
+        reply.answer(
+            DnsRecord(DnsName::pointer(12), 1, DnsRdata().ipv4("10.2.0." + std::to_string(i))));
     }
     return reply;
 }
@@ -86,7 +82,7 @@ protected:
 TEST_F(StreamEngineTest, AnAnswerThatDidNotFitIsAskedAgainOverTcpAndShownWhole)
 {
     answer = [](StreamResponder::Connection& connection, const Bytes& question) {
-        connection.send(framed(fullAnswerTo(question)));
+        connection.send(framed(fullAnswerTo(question).wire()));
     };
     ask("big.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return completed(); }));
@@ -120,7 +116,7 @@ TEST_F(StreamEngineTest, AQuestionCountsOnceAgainstMaxResolversOverEitherTranspo
     EXPECT_EQ(responder.received.size(), 1u);
 
     // Once the first has its answer, the second goes out.
-    stream->connection(0).send(framed(fullAnswerTo(framedQuestion(stream->connection(0)))));
+    stream->connection(0).send(framed(fullAnswerTo(framedQuestion(stream->connection(0))).wire()));
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 2; }));
     EXPECT_EQ(codes(), Codes{0});
     EXPECT_EQ(askedName(responder.received[1].data), "second.example");
@@ -139,12 +135,10 @@ void PrintTo(const FailureCase& c, std::ostream* out)
     *out << c.what;
 }
 
-Bytes answerWithId(const Bytes& question, uint16_t id)
+// The whole answer with the ID of another question, framed.
+Bytes framedAnswerToAnother(const Bytes& question)
 {
-    Bytes reply = fullAnswerTo(question);
-    reply[0] = uint8_t(id >> 8);
-    reply[1] = uint8_t(id);
-    return reply;
+    return framed(fullAnswerTo(question).id(uint16_t(idOf(question) + 1)).wire());
 }
 
 const FailureCase failures[] = {
@@ -153,7 +147,7 @@ const FailureCase failures[] = {
      err::NotConn},
     {"closed half-way through the reply",
      [](StreamResponder::Connection& c, const Bytes& q) {
-         const Bytes whole = framed(fullAnswerTo(q));
+         const Bytes whole = framed(fullAnswerTo(q).wire());
          c.send(Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)));
          c.close();
      },
@@ -170,9 +164,7 @@ const FailureCase failures[] = {
      },
      err::MsgSize},
     {"a reply to another question",
-     [](StreamResponder::Connection& c, const Bytes& q) {
-         c.send(framed(answerWithId(q, uint16_t(idOf(q) + 1))));
-     },
+     [](StreamResponder::Connection& c, const Bytes& q) { c.send(framedAnswerToAnother(q)); },
      err::TryAgain, "Unexpected reply : id="},
 };
 
@@ -223,14 +215,13 @@ TEST_P(StreamTrailingTest, WhatFollowsTheReplyOnTheConnectionIsIgnored)
         const char* what;
         Bytes (*after)(const Bytes& question);
     } afters[] = {
-        {"another message",
-         [](const Bytes& q) { return framed(answerWithId(q, uint16_t(idOf(q) + 1))); }},
+        {"another message", framedAnswerToAnother},
         {"a stray byte", [](const Bytes&) { return Bytes{0x00}; }},
     };
     for (const auto& after : afters) {
         SCOPED_TRACE(after.what);
         answer = [&after](StreamResponder::Connection& connection, const Bytes& question) {
-            const Bytes reply = framed(fullAnswerTo(question));
+            const Bytes reply = framed(fullAnswerTo(question).wire());
             Bytes both = reply;
             const Bytes more = after.after(question);
             both.insert(both.end(), more.begin(), more.end());
@@ -272,7 +263,7 @@ TEST_F(StreamEngineTest, AReplyThatComesInPiecesIsReadWhole)
 
     // A long one in pieces of 100 bytes.
     answer = [](StreamResponder::Connection& connection, const Bytes& question) {
-        connection.sendInPieces(framed(fullAnswerTo(question)), 100);
+        connection.sendInPieces(framed(fullAnswerTo(question).wire()), 100);
     };
     sinks.lines.clear();
     ask("big.example", 1);
@@ -291,7 +282,7 @@ TEST_F(StreamEngineTest, TheTcpLegGoesToTheServerThatSentTheTruncatedReplyWhenTh
     ASSERT_TRUE(otherTcp.listening()) << "port " << responder.port() << " of 127.0.0.2";
     // Both would answer the question over TCP.
     answer = [](StreamResponder::Connection& connection, const Bytes& question) {
-        connection.send(framed(fullAnswerTo(question)));
+        connection.send(framed(fullAnswerTo(question).wire()));
     };
     otherTcp.script = [this](StreamResponder::Connection& connection) {
         if (const Bytes question = framedQuestion(connection); !question.empty()) {
@@ -387,7 +378,7 @@ TEST_F(Ipv6EngineTest, AServerAtAnIpv6AddressIsAskedOverUdpAndTcpAlike)
     };
     stream->script = [](StreamResponder::Connection& connection) {
         if (const Bytes question = framedQuestion(connection); !question.empty()) {
-            connection.send(framed(fullAnswerTo(question)));
+            connection.send(framed(fullAnswerTo(question).wire()));
         }
     };
     ask("big.example", 1);
