@@ -12,12 +12,12 @@
 #include "net/platform/sockapi.h"
 #include "net/platform/socketaddress.h"
 #include "tests/support/answer.h"
+#include "tests/support/bytes.h"
 #include "tests/support/pump.h"
 #include "tests/support/question.h"
 #include "tests/support/recordingsinks.h"
 #include "tests/support/responder.h"
 #include "tests/support/testwindow.h"
-#include "tests/wire/bytes.h"
 
 class Resolver;
 

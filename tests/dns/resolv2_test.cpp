@@ -69,26 +69,18 @@ struct ReplyCase {
 
 Bytes withWrongId(const Bytes& question)
 {
-    Bytes reply = answerTo(question);
-    const uint16_t wrong = uint16_t(idOf(question) + 1);
-    reply[0] = uint8_t(wrong >> 8);
-    reply[1] = uint8_t(wrong);
-    return reply;
+    return serverReplyTo(question).id(uint16_t(idOf(question) + 1)).answer(addressRecord()).wire();
 }
 
 Bytes nameError(const Bytes& question)
 {
-    Bytes reply = question;
-    reply[2] |= 0x80; // [2] QR
-    reply[3] = 0x83;  // [3] RA, RCODE 3: the name does not exist
-    return reply;
+    return serverReplyTo(question).rcode(3).wire(); // the name does not exist
 }
 
 Bytes oversized(const Bytes& question)
 {
-    Bytes reply = answerTo(question);
-    reply.resize(600, 0); // more than the query's 512-byte buffer
-    return reply;
+    // More than the query's 512-byte buffer.
+    return serverReplyTo(question).answer(addressRecord()).resizeTo(600).wire();
 }
 
 const ReplyCase replyCases[] = {
