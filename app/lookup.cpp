@@ -158,6 +158,11 @@ void LookupController::lookup()
         report(line.text);
         return;
     }
+    // A name the wire cannot carry is refused like one too long: one line, no request.
+    if (const std::string refusal = unaskableNameLine(m_nameText); !refusal.empty()) {
+        report(refusal.c_str());
+        return;
+    }
     report(queryLine({m_nameText, m_typeIndex}));
 
     LookupRequest* request =

@@ -99,7 +99,9 @@ public:
     static LookupController* current();
 
     // The Lookup command: reads the boxes, settles the name server (resolving it first
-    // when its text is new) and sends the question for the name and the selected type.
+    // when its text is new) and sends the question for the name and the selected type. A
+    // name too long for a request, or one the wire cannot carry (see unaskableNameLine),
+    // gets one line instead of the "Query:" line, and nothing is sent.
     void lookup();
 
     // Reports a message: appends it to the transcript and shows the transcript.

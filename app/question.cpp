@@ -5,6 +5,7 @@
 #include "app/addressname.h"
 #include "core/errcodes.h"
 #include "core/tracestream.h"
+#include "wire/codec.h"
 #include "wire/recordtypes.h"
 
 AskedQuestion askedQuestion(std::string name, int16_t typeRow)
@@ -19,6 +20,13 @@ AskedQuestion askedQuestion(std::string name, int16_t typeRow)
         typeRow = AllRecordsRow;
     }
     return {std::move(name), typeRow};
+}
+
+std::string unaskableNameLine(const std::string& name)
+{
+    const QuestionNameFault fault = checkQuestionName(name.c_str());
+    return fault == QuestionNameFault::None ? std::string()
+                                            : questionNameFaultLine(name.c_str(), fault);
 }
 
 const char* queryLine(const AskedQuestion& question)

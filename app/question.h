@@ -20,6 +20,11 @@ AskedQuestion askedQuestion(std::string name, int16_t typeRow);
 // the datagram (12 header bytes, at most 131 for the name, 4 for type and class).
 constexpr std::size_t MaxAskedNameLength = 129;
 
+// The line that says why the question for `name` (as asked) is not sent, the name quoted:
+// it holds an empty label or one over 63 bytes, or takes over 255 bytes on the wire
+// (RFC 1035 sections 2.3.4 and 3.1). Empty when the name can be asked.
+std::string unaskableNameLine(const std::string& name);
+
 // "Query:<label>:<name>", the first line of every question asked.
 const char* queryLine(const AskedQuestion& question);
 // "Complete:<code's name> <name>" and its own CR LF, the last line of every question

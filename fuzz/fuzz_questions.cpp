@@ -1,8 +1,8 @@
 // Reads any bytes as the terminal's input: once as a file of questions, and once as the
 // words of a command line (the bytes split at each zero byte). Checks, aborting on the
 // first violation:
-// - every question asks a name of at most 129 bytes without a zero byte, for a row of
-//   the Type list;
+// - every question asks a name of at most 129 bytes without a zero byte, whose labels the
+//   wire can carry (checkQuestionName), for a row of the Type list;
 // - every problem names the file and a line number that the text has, in order;
 // - each line gives at most one question or one problem;
 // - a command line gives either one error line (without a line break) or what it asks
@@ -18,6 +18,7 @@
 
 #include "app/terminal/commandline.h"
 #include "app/terminal/questionfile.h"
+#include "wire/codec.h"
 #include "wire/recordtypes.h"
 
 namespace {
@@ -35,6 +36,7 @@ void checkQuestion(const AskedQuestion& question)
 {
     check(question.name.size() <= MaxAskedNameLength);
     check(question.name.find('\0') == std::string::npos);
+    check(checkQuestionName(question.name.c_str()) == QuestionNameFault::None);
     check(question.typeRow >= 0 && question.typeRow < TypeListSize);
 }
 

@@ -119,6 +119,10 @@ private:
             m_line.error = nameTooLongLine(question.name) + ": " + text;
             return;
         }
+        if (std::string refusal = unaskableNameLine(question.name); !refusal.empty()) {
+            m_line.error = std::move(refusal);
+            return;
+        }
         m_line.questions.push_back(std::move(question));
         m_latestName = text;
         m_latestUntyped = !typed;

@@ -36,8 +36,8 @@ constexpr int16_t DefaultTypeRow = 0;
 // and type words. A type word sets the type of the latest name while that name has none
 // of its own yet, otherwise that of the next name; -t sets the type of every later name
 // and -f file. A name is taken as asked (an address under its reversed name) and checked
-// for its length. The words are read in order up to the first error, --help or
-// --version. With no name and no file, that is an error too.
+// for its length and its labels (unaskableNameLine). The words are read in order up to the
+// first error, --help or --version. With no name and no file, that is an error too.
 CommandLine parseCommandLine(const std::vector<std::string>& words);
 
 // The line that names a question too long to ask: "name too long: <n> bytes, at most 129".

@@ -57,6 +57,9 @@ std::string readLine(std::string_view line, int16_t typeRow, FileQuestions& into
     if (question.name.size() > MaxAskedNameLength) {
         return nameTooLongLine(question.name);
     }
+    if (std::string refusal = unaskableNameLine(question.name); !refusal.empty()) {
+        return refusal;
+    }
     into.questions.push_back(std::move(question));
     return {};
 }

@@ -24,8 +24,8 @@ struct FileQuestions {
 };
 
 // Reads the lines of `text` into `into`: a line without a type asks for `typeRow`. A bad
-// line (more than two words, an unknown type word, a zero byte, a name too long to ask)
-// adds a problem naming `fileName` and its line number.
+// line (more than two words, an unknown type word, a zero byte, a name too long to ask or
+// one the wire cannot carry) adds a problem naming `fileName` and its line number.
 void readQuestionLines(std::string_view text, std::string_view fileName, int16_t typeRow,
                        FileQuestions& into);
 

@@ -159,6 +159,49 @@ TEST_F(LookupControllerTest, BlanksAroundTheServerTextAreNotPartOfIt)
     EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "192.0.2.1", "192.0.2.2"}));
 }
 
+// A name typed in the Name box and what the lookup makes of it.
+struct NameCase {
+    std::string typed;
+    std::string line;  // the one line the transcript gains
+    std::string asked; // the name of the request made; empty: none is made
+};
+
+TEST_F(LookupControllerTest, ANameTheWireCannotCarryGetsOneLineInPlaceOfTheQueryAndNoRequest)
+{
+    // A refused name gets its line and no "Query:" line; the names around the bounds of
+    // RFC 1035 section 2.3.4 are asked, an address under its reversed name.
+    const std::string label63(63, 'x');
+    const std::string label64(64, 'x');
+    const NameCase cases[] = {
+        {"a..example.test", "Cannot ask for \"a..example.test\": a label is empty", ""},
+        {".example.test", "Cannot ask for \".example.test\": a label is empty", ""},
+        {"example.test..", "Cannot ask for \"example.test..\": a label is empty", ""},
+        {label64 + ".test",
+         "Cannot ask for \"" + label64 + ".test\": a label is longer than 63 characters", ""},
+        {label63 + ".test", "Query:All records (ALL):" + label63 + ".test", label63 + ".test"},
+        {"example.test.", "Query:All records (ALL):example.test.", "example.test."},
+        {".", "Query:All records (ALL):.", "."},
+        {"192.0.2.1", "Query:All records (ALL):1.2.0.192.in-addr.arpa", "1.2.0.192.in-addr.arpa"},
+    };
+    std::string expected;
+    std::vector<std::string> asked;
+    for (const NameCase& c : cases) {
+        boxes.name = c.typed;
+        controller.lookup();
+        expected += c.line + "\r\n";
+        if (!c.asked.empty()) {
+            asked.push_back(c.asked);
+        }
+    }
+    EXPECT_EQ(transcript.text(), expected);
+    // Nothing is sent for a refused name: only the names asked wait in the engine.
+    std::vector<std::string> waitingNames;
+    for (int i = 0; i < waitingRequests.count; ++i) {
+        waitingNames.emplace_back(waiting(i).nameField);
+    }
+    EXPECT_EQ(waitingNames, asked);
+}
+
 TEST(LookupRequestName, IsCutAtTheFieldSoItIsNeverOverrun)
 {
     const std::string longName(300, 'x');

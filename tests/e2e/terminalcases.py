@@ -33,6 +33,7 @@ INI = f"[Settings]\nNameserver={REFUSING}\n"
 LONGEST_NAME = "a" * 63 + "." + "b" * 52 + ".example.test"  # 129 bytes, the most a question holds
 TOO_LONG_NAME = "c" + LONGEST_NAME  # 130 bytes
 assert (len(LONGEST_NAME), len(TOO_LONG_NAME)) == (129, 130)
+LONG_LABEL_NAME = "a" * 64 + ".example.test"  # a label of 64 bytes, one more than RFC 1035 allows
 
 
 def session_blocks() -> dict[bytes, tuple[bytes, ...]]:
@@ -203,10 +204,12 @@ QUESTION_FILE = [
     (7, "nx.example.test FOO"),
     (8, "example.test MX NS"),
     (9, f"{TOO_LONG_NAME}"),
-    (10, "192.0.2.1 A"),
-    (11, "www.example.test A\r"),  # a CR LF line end
-    (12, "alias.example.test cname"),  # the last line, without its LF
+    (10, "www..example.test A"),
+    (11, "192.0.2.1 A"),
+    (12, "www.example.test A\r"),  # a CR LF line end
+    (13, "alias.example.test cname"),  # the last line, without its LF
 ]
+BAD_LINES = (7, 8, 9, 10)
 FILE_QUESTIONS = [("MX", "example.test"), ("TXT", "mixed.example.test"), ("ALL", "192.0.2.1"),
                   ("A", "www.example.test"), ("CNAME", "alias.example.test")]
 STDIN_LINES = b"aaaa.example.test AAAA\n#\nx y z\n"
@@ -216,6 +219,7 @@ def file_problems(file_name: str) -> list[bytes]:
     return [f"dromble: {file_name}:7: unknown type word: FOO".encode(),
             f"dromble: {file_name}:8: more than a name and a type".encode(),
             f"dromble: {file_name}:9: name too long: 130 bytes, at most 129".encode(),
+            f'dromble: {file_name}:10: Cannot ask for "www..example.test": a label is empty'.encode(),
             b"dromble: standard input:3: more than a name and a type"]
 
 
@@ -278,7 +282,7 @@ def terminal_answers(context: Context) -> list[str]:
     failures += check(run, 1, want, err=file_problems(name))
     # Only good questions: exit status 0; many in flight.
     want = blocks_for(known, FILE_QUESTIONS)
-    good = "".join(text + "\n" for number, text in QUESTION_FILE if number not in (7, 8, 9))
+    good = "".join(text + "\n" for number, text in QUESTION_FILE if number not in BAD_LINES)
     name = terminal.file("good.txt", good)
     failures += check(terminal.run(["-tmx", f"@{SERVER}", f"-f{name}"], INI), exit_status(want), want, ordered=False)
 
@@ -323,6 +327,12 @@ def usage_rows(context: Context, ini_path: str):
          "no name to look up (dromble --help)"),
         ("a name too long", INI, [server, "www.example.test", TOO_LONG_NAME],
          f"name too long: 130 bytes, at most 129: {TOO_LONG_NAME}"),
+        # A name the wire cannot carry (RFC 1035 section 2.3.4) is quoted in the line.
+        ("a label too long", INI, [server, "www.example.test", LONG_LABEL_NAME, "MX"],
+         f'Cannot ask for "{LONG_LABEL_NAME}": a label is longer than 63 characters'),
+        ("an empty label", INI, [server, "www..example.test"], 'Cannot ask for "www..example.test": a label is empty'),
+        ("a name that starts with a dot", INI, [server, "-t", "NS", ".example.test"],
+         'Cannot ask for ".example.test": a label is empty'),
         ("malformed IPv6 server", INI, ["@2001:db8::g", "www.example.test"],
          "Not a valid IPv6 address: 2001:db8::g"),
         ("IPv6 server of no interface", INI, ["@fe80::53%nosuch0", "www.example.test"],
@@ -433,15 +443,15 @@ def terminal_timeout(context: Context) -> list[str]:
 
 # The questions the dialog and the terminal are both asked, by server: answers with
 # glue, escapes in strings, bytes that are no UTF-8, the data fields of the types of
-# today, an answer over TCP, no answer, a referral, a label too long for the server,
-# addresses as names; then a server that refuses. (terminal-answers compares the
-# terminal with every question of the dialog's sessions.)
+# today, an answer over TCP, no answer, a referral, addresses as names; then a server
+# that refuses. (terminal-answers compares the terminal with every question of the
+# dialog's sessions.)
 DIALOG_QUESTIONS = [
     (SERVER, [("A", "www.example.test"), ("CNAME", "alias.example.test"), ("MX", "example.test"),
               ("AAAA", "aaaa.example.test"), ("TXT", "txtesc.example.test"), ("SRV", "_sip._tcp.example.test"),
               ("CAA", "caa.example.test"), ("ALL", "odd.example.test"), ("ALL", "svc.example.test"),
               ("A", "big.example.test"), ("ALL", "nx.example.test"), ("MX", "deleg.example.test"),
-              ("A", "a" * 70 + ".example.test"), ("PTR", "192.0.2.1"), ("MX", "2001:db8::1")]),
+              ("PTR", "192.0.2.1"), ("MX", "2001:db8::1")]),
     (REFUSING, [("A", "www.example.test")]),
 ]
 

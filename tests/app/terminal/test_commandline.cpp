@@ -37,6 +37,8 @@ std::string nameOfLength(std::size_t length)
 
 const std::string Name129 = nameOfLength(129);
 const std::string Name130 = nameOfLength(130);
+const std::string Label63 = std::string(63, 'x') + ".test";
+const std::string Label64 = std::string(64, 'x') + ".test";
 // 2001:db8::1 under ip6.arpa.
 const std::string Ip6Name =
     "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa";
@@ -116,6 +118,10 @@ TEST(CommandLine, ReadsOptionsServerNamesAndTypeWordsInAnyOrder)
         {{"one.test", "two.test", "NS"}, {{"one.test", A}, {"two.test", NS}}},
         {{"", "host.test", "", "MX", ""}, {{"host.test", MX}}},
         {{Name129}, {{Name129, A}}},
+        // Labels of 1 to 63 bytes, one dot at the end, the root.
+        {{Label63, "MX"}, {{Label63, MX}}},
+        {{"host.test."}, {{"host.test.", A}}},
+        {{".", "NS"}, {{".", NS}}},
     };
     for (const ParseCase& c : cases) {
         const CommandLine line = parseCommandLine(c.words);
@@ -158,6 +164,11 @@ TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
          "no name to look up for TXT (dromble --help)"},
         {{"@", "host.test"}, "@ needs a name server"},
         {{Name130}, "name too long: 130 bytes, at most 129: " + Name130},
+        // A name the wire cannot carry (RFC 1035 section 2.3.4), quoted.
+        {{"host.test", "a..test", "MX"}, "Cannot ask for \"a..test\": a label is empty"},
+        {{".test"}, "Cannot ask for \".test\": a label is empty"},
+        {{"-t", "MX", "host.test.."}, "Cannot ask for \"host.test..\": a label is empty"},
+        {{Label64}, "Cannot ask for \"" + Label64 + "\": a label is longer than 63 characters"},
         {{"-j", "0", "--version"}, "-j takes a number from 1 to 1024, not: 0"},
     };
     for (const auto& [words, error] : cases) {

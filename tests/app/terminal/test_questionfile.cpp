@@ -34,6 +34,7 @@ Asked askedOf(const FileQuestions& read)
 }
 
 const std::string LongName = std::string(63, 'n') + "." + std::string(63, 'n') + ".nn"; // 130
+const std::string LongLabel = std::string(64, 'x') + ".test"; // one byte over RFC 1035's 63
 
 TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
 {
@@ -50,7 +51,9 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
                              "192.0.2.1 MX\n"               // 11: all records, reversed
                              " \t \r\n"                     // 12
                              "\r\n"                         // 13
-                             "seven.test any";              // 14: no line end
+                             "a..test\n"                    // 14
+                             + LongLabel + " MX\n" +        // 15
+                             "seven.test any";              // 16: no line end
     FileQuestions read;
     readQuestionLines(text, "q.txt", typeRowOfWord("MX"), read);
     EXPECT_EQ(askedOf(read), (Asked{{"one.test", 15},
@@ -61,7 +64,10 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
     EXPECT_EQ(
         read.problems,
         (Lines{"q.txt:7: unknown type word: FOO", "q.txt:8: more than a name and a type",
-               "q.txt:9: holds a zero byte", "q.txt:10: name too long: 130 bytes, at most 129"}));
+               "q.txt:9: holds a zero byte", "q.txt:10: name too long: 130 bytes, at most 129",
+               "q.txt:14: Cannot ask for \"a..test\": a label is empty",
+               "q.txt:15: Cannot ask for \"" + LongLabel +
+                   "\": a label is longer than 63 characters"}));
 }
 
 TEST(QuestionLines, AnotherFileAddsItsQuestionsAndCountsItsOwnLines)

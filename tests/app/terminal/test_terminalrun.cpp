@@ -637,6 +637,7 @@ TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
         {{"@127.0.0.1"}, "no name to look up (dromble --help)"},
         {{"@127.0.0.1", "a.test", "MX", "TXT"}, "no name to look up for TXT (dromble --help)"},
         {{"@127.0.0.1", name130}, "name too long: 130 bytes, at most 129: " + name130},
+        {{"@127.0.0.1", "a.test", "b..test"}, "Cannot ask for \"b..test\": a label is empty"},
         {{"@", "a.test"}, "@ needs a name server"},
         // Neither Dromble.ini nor the resolver configuration names a server.
         {{"a.test"},
@@ -730,12 +731,14 @@ TEST_F(TerminalRunTest, BadLinesOfAFileAreNamedAndTheOtherQuestionsStillGo)
 {
     answerEverything(responder);
     const std::string file = (work.path() / "q.txt").string();
-    testsupport::writeBytes(file, "good.test\nbad.test FOO\none two three\nother.test MX\n");
+    testsupport::writeBytes(file,
+                            "good.test\nbad.test FOO\none two three\nother..test\nother.test MX\n");
     const Outcome outcome = run({"-j", "1", "@127.0.0.1", "first.test", "-f", file});
     EXPECT_TRUE(outcome.prepared);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "dromble: " + file + ":2: unknown type word: FOO\n" +
-                               "dromble: " + file + ":3: more than a name and a type\n");
+    EXPECT_EQ(outcome.err, "dromble: " + file + ":2: unknown type word: FOO\n" + "dromble: " +
+                               file + ":3: more than a name and a type\n" + "dromble: " + file +
+                               ":4: Cannot ask for \"other..test\": a label is empty\n");
     // The command line's names first, then the file's lines.
     EXPECT_EQ(outcome.out, answeredBlock("first.test") + answeredBlock("good.test") +
                                block("Query:Mail Exchange (MX):other.test",
