@@ -52,11 +52,38 @@ const char* faultText(NameFaultKind kind)
     return "";
 }
 
+// Where the data of the record line of a type of today show a name.
+void appendName(std::string& line, const char* text)
+{
+    line += text[0] == '\0' ? "." : text; // the root name
+}
+
 // Builds the lines of one message.
 class Printer {
 public:
     Printer(const Message& message, ClassicLines& out) : m_message(message), m_out(out) {}
 
+    void record(const Record& record)
+    {
+        const RecordType* type = findRecordType(record.type);
+        const ClassicLine style = type != nullptr ? type->classic : ClassicLine::Unexpected;
+        switch (style) {
+        case ClassicLine::Unexpected:
+            unexpected(record);
+            break;
+        case ClassicLine::Rfc1035:
+            rfc1035(record, *type);
+            break;
+        case ClassicLine::Today:
+            today(record);
+            break;
+        }
+    }
+
+    // An A record's address has been shown: a later walk error still ends with 0.
+    bool addressShown() const { return m_addressShown; }
+
+private:
     void add(const TraceStream& line) { m_out.lines.emplace_back(line.text); }
     void add(std::string line) { m_out.lines.push_back(std::move(line)); }
 
@@ -80,30 +107,6 @@ public:
         }
     }
 
-    void record(const Record& record)
-    {
-        const RecordType* type = findRecordType(record.type);
-        const ClassicLine style = type != nullptr ? type->classic : ClassicLine::Unexpected;
-        switch (style) {
-        case ClassicLine::Unexpected:
-            unexpected(record);
-            break;
-        case ClassicLine::Rfc1035:
-            rfc1035(record, *type);
-            break;
-        case ClassicLine::Today:
-            today(record);
-            break;
-        }
-    }
-
-    // Where the data of the record line of a type of today show a name.
-    static void appendName(std::string& line, const char* text)
-    {
-        line += text[0] == '\0' ? "." : text; // the root name
-    }
-
-private:
     // NULL, WKS, 0 and the types without a layout have no data here.
     void unexpected(const Record& record)
     {
@@ -268,10 +271,6 @@ private:
     const Message& m_message;
     ClassicLines& m_out;
     bool m_addressShown = false;
-
-public:
-    // An A record's address has been shown: a later walk error still ends with 0.
-    bool addressShown() const { return m_addressShown; }
 };
 
 } // namespace
