@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errcodes.h"
+#include "tests/support/dnsmessage.h"
 #include "tests/support/recordingsinks.h"
 #include "tests/wire/bytes.h"
 #include "wire/classiclines.h"
@@ -16,56 +17,38 @@ using Lines = std::vector<std::string>;
 
 constexpr uint16_t Id = 0x1234; // 4660
 
-// [0:12) the header of a reply to question Id.
-Bytes header(uint16_t an, uint16_t ns = 0, uint16_t ar = 0, uint8_t flags = 0x81,
-             uint8_t codes = 0x80, uint16_t qd = 1)
+// A reply to question Id, ab.cde type A class IN, as a server sends one: QR, RD and RA set,
+// RCODE 0; its header is [0:12), its question [12:24) and its records follow from 24.
+DnsMessage reply()
 {
-    return {
-        uint8_t(Id >> 8),
-        uint8_t(Id), // [0:2) ID
-        flags,       // [2] QR, OPCODE, AA, TC, RD
-        codes,       // [3] RA, Z, RCODE
-        0x00,
-        uint8_t(qd), // [4:6) QDCOUNT
-        uint8_t(an >> 8),
-        uint8_t(an), // [6:8) ANCOUNT
-        uint8_t(ns >> 8),
-        uint8_t(ns), // [8:10) NSCOUNT
-        uint8_t(ar >> 8),
-        uint8_t(ar), // [10:12) ARCOUNT
-    };
+    return DnsMessage().id(Id).qr().rd().ra().question("ab.cde", 1);
 }
 
-// [12:24) the question: ab.cde, type A, class IN.
-const Bytes question = {
-    0x02, 'a',  'b', 0x03, 'c', 'd', 'e', 0x00, // [12:20) QNAME
-    0x00, 0x01,                                 // [20:22) QTYPE
-    0x00, 0x01,                                 // [22:24) QCLASS
-};
-
-// A record owned by the question's name (a pointer to offset 12), class IN.
-Bytes record(uint16_t type, const Bytes& rdata, uint16_t cls = 1)
+// Labels followed by a compression pointer to the question's name ab.cde at 12.
+DnsName underAbCde(const char* labels)
 {
-    return join({{
-                     0xc0, 0x0c,                                        // owner: pointer to ab.cde
-                     uint8_t(type >> 8), uint8_t(type),                 // TYPE
-                     uint8_t(cls >> 8), uint8_t(cls),                   // CLASS
-                     0x00, 0x00, 0x01, 0x2c,                            // TTL 300
-                     uint8_t(rdata.size() >> 8), uint8_t(rdata.size()), // RDLENGTH
-                 },
-                 rdata});
+    return DnsName(labels).pointingTo(12);
+}
+
+// A record owned by the question's name (a pointer to offset 12), class IN, TTL 300.
+DnsRecord record(uint16_t type, const DnsRdata& data = {})
+{
+    return DnsRecord(DnsName::pointer(12), type, data);
 }
 
 // [24:40) when it is the first record: ab.cde A 10.1.2.3.
-const Bytes aRecord = record(1, {0x0a, 0x01, 0x02, 0x03});
+const DnsRecord aRecord = record(1, DnsRdata().ipv4("10.1.2.3"));
 const char* const aLine = "ab.cde\tA\t10.1.2.3";
 
-const Bytes mxRecord = record(15, join({{0x00, 0x0a}, label("m"), {0xc0, 0x0c}}));
+const DnsRecord mxRecord = record(15, DnsRdata().u16(10).name(underAbCde("m")));
 const char* const mxLine = "ab.cde\tMX\t10\tm.ab.cde";
+
+const DnsRecord nsRecord = record(2, DnsRdata().name(underAbCde("ns")));
+const char* const nsLine = "ab.cde\tNS\tns.ab.cde";
 
 struct ReplyCase {
     const char* what;
-    Bytes reply; // the buffer's content from its start
+    DnsMessage reply; // the buffer's content from its start
     Lines lines;
     int16_t code;
     Lines offered = {};
@@ -76,8 +59,9 @@ struct ReplyCase {
 void run(const ReplyCase& c)
 {
     RecordingSinks sinks;
-    const auto buffer = datagram(c.reply);
-    const uint16_t count = c.count < 0 ? uint16_t(c.reply.size()) : uint16_t(c.count);
+    const Bytes bytes = c.reply.wire();
+    const auto buffer = datagram(bytes);
+    const uint16_t count = c.count < 0 ? uint16_t(bytes.size()) : uint16_t(c.count);
     EXPECT_EQ(interpretReply(0, count, buffer.data(), c.identifier), c.code) << c.what;
     EXPECT_EQ(sinks.lines, c.lines) << c.what;
     EXPECT_EQ(sinks.offered, c.offered) << c.what;
@@ -87,7 +71,7 @@ void run(const ReplyCase& c)
 TEST(InterpretReply, ReadErrorsPassThroughWithoutLines)
 {
     RecordingSinks sinks;
-    const auto buffer = datagram(join({header(1), question, aRecord}));
+    const auto buffer = datagram(reply().answer(aRecord).wire());
     EXPECT_EQ(interpretReply(err::Timeout, 40, buffer.data(), Id), err::Timeout);
     EXPECT_EQ(interpretReply(err::MsgSize, 40, buffer.data(), Id), err::MsgSize);
     EXPECT_TRUE(sinks.lines.empty());
@@ -95,23 +79,26 @@ TEST(InterpretReply, ReadErrorsPassThroughWithoutLines)
 
 TEST(InterpretReply, HeaderChecksAndVerdicts)
 {
-    const Bytes ownQuestion = join({header(0, 0, 0, 0x01, 0x00), question});
-    const Bytes soa = record(
-        6, join({label("ns"), {0xc0, 0x0c}, label("hostmaster"), {0xc0, 0x0c}, Bytes(20, 0x00)}));
+    // The question as it was sent: RD set, nothing else.
+    const DnsMessage ownQuestion = DnsMessage().id(Id).rd().question("ab.cde", 1);
+    const DnsRecord soa = record(6, DnsRdata()
+                                        .name(underAbCde("ns"))
+                                        .name(underAbCde("hostmaster"))
+                                        .raw(Bytes(20, 0x00))); // the five numbers
     const ReplyCase cases[] = {
         {"another ID",
-         join({header(1), question, aRecord}),
+         reply().answer(aRecord),
          {"Unexpected reply : id=4660:4369 qdcount=1 qr=128"},
          err::TryAgain,
          {},
          -1,
          0x1111},
         {"QR 0",
-         join({header(1, 0, 0, 0x01), question, aRecord}),
+         reply().qr(false).answer(aRecord),
          {"Unexpected reply : id=4660:4660 qdcount=1 qr=0"},
          err::TryAgain},
         {"two questions",
-         join({header(1, 0, 0, 0x81, 0x80, 2), question, aRecord}),
+         reply().qdcount(2).answer(aRecord),
          {"Unexpected reply : id=4660:4660 qdcount=2 qr=128"},
          err::TryAgain},
         {"an empty datagram leaves the question in the buffer",
@@ -127,49 +114,28 @@ TEST(InterpretReply, HeaderChecksAndVerdicts)
          {},
          5},
         {"authoritative name error",
-         join({header(0, 1, 0, 0x85, 0x83), question, soa}),
+         reply().aa().rcode(3).authority(soa),
          {"Authoritative Answer", "Name does not exist"},
          err::NoData},
         {"no data: the authority record is not shown",
-         join({header(0, 1), question, soa}),
+         reply().authority(soa),
          {"Server has no data for this query"},
          err::NoData},
-        {"format error",
-         join({header(1, 0, 0, 0x81, 0x81), question, aRecord}),
-         {"Query not understood"},
-         err::NoData},
-        {"server failure",
-         join({header(1, 0, 0, 0x81, 0x82), question, aRecord}),
-         {"Name server failed"},
-         err::NoData},
-        {"not implemented",
-         join({header(0, 0, 0, 0x81, 0x84), question}),
-         {"Query type not implemented"},
-         err::NoData},
-        {"refused",
-         join({header(0, 0, 0, 0x81, 0x85), question}),
-         {"Query refused due to local policy"},
-         err::NoData},
-        {"RCODE 6",
-         join({header(0, 0, 0, 0x81, 0x86), question}),
-         {"Unexpected result code 6"},
-         err::NoData},
+        {"format error", reply().rcode(1).answer(aRecord), {"Query not understood"}, err::NoData},
+        {"server failure", reply().rcode(2).answer(aRecord), {"Name server failed"}, err::NoData},
+        {"not implemented", reply().rcode(4), {"Query type not implemented"}, err::NoData},
+        {"refused", reply().rcode(5), {"Query refused due to local policy"}, err::NoData},
+        {"RCODE 6", reply().rcode(6), {"Unexpected result code 6"}, err::NoData},
         {"RCODE 9 with AA",
-         join({header(1, 0, 0, 0x85, 0x89), question, aRecord}),
+         reply().aa().rcode(9).answer(aRecord),
          {"Authoritative Answer", "Unexpected result code 9"},
          err::NoData},
-        {"RCODE 15",
-         join({header(0, 0, 0, 0x81, 0x8f), question}),
-         {"Unexpected result code 15"},
-         err::NoData},
+        {"RCODE 15", reply().rcode(15), {"Unexpected result code 15"}, err::NoData},
         {"OPCODE, TC, RD, RA and Z are not looked at",
-         join({header(1, 0, 0, 0xfb, 0xf0), question, aRecord}),
+         reply().opcode(15).tc().z().ad().cd().answer(aRecord),
          {aLine},
          0},
-        {"authoritative answer",
-         join({header(1, 0, 0, 0x85), question, aRecord}),
-         {"Authoritative Answer", aLine},
-         0},
+        {"authoritative answer", reply().aa().answer(aRecord), {"Authoritative Answer", aLine}, 0},
     };
     for (const ReplyCase& c : cases) {
         run(c);
@@ -179,46 +145,35 @@ TEST(InterpretReply, HeaderChecksAndVerdicts)
 TEST(InterpretReply, RecordLines)
 {
     const ReplyCase cases[] = {
-        {"A", join({header(1), question, aRecord}), {aLine}, 0},
-        {"NS goes to the history too",
-         join({header(1), question, record(2, join({label("ns"), {0xc0, 0x0c}}))}),
-         {"ab.cde\tNS\tns.ab.cde"},
-         0,
-         {"ns.ab.cde"}},
-        {"MX", join({header(1), question, mxRecord}), {mxLine}, 0},
+        {"A", reply().answer(aRecord), {aLine}, 0},
+        {"NS goes to the history too", reply().answer(nsRecord), {nsLine}, 0, {"ns.ab.cde"}},
+        {"MX", reply().answer(mxRecord), {mxLine}, 0},
         {"HINFO: every string followed by a tab",
-         join({header(1), question, record(13, join({label("PC1"), label("Linux")}))}),
+         reply().answer(record(13, DnsRdata().string("PC1").string("Linux"))),
          {"ab.cde\tHINFO\tPC1\tLinux\t"},
          0},
         {"TXT: an empty string ends the list",
-         join({header(1), question, record(16, join({label("one"), {0x00}, label("two")}))}),
+         reply().answer(record(16, DnsRdata().string("one").string("").string("two"))),
          {"ab.cde\tTXT\tone\t"},
          0},
         {"TXT: an empty first string shows none",
-         join({header(1), question, record(16, join({{0x00}, label("one")}))}),
+         reply().answer(record(16, DnsRdata().string("").string("one"))),
          {"ab.cde\tTXT\t"},
          0},
-        {"TXT without data", join({header(1), question, record(16, {})}), {"ab.cde\tTXT\t"}, 0},
+        {"TXT without data", reply().answer(record(16)), {"ab.cde\tTXT\t"}, 0},
         {"WKS is unexpected and the walk goes on",
-         join({header(2), question, record(11, {0x0a, 0x01, 0x02, 0x03, 0x06, 0x00}), aRecord}),
+         // Address, protocol 6 and a bitmap of one byte.
+         reply().answer(record(11, DnsRdata().ipv4("10.1.2.3").u8(6).u8(0))).answer(aRecord),
          {"Unexpected RR 11 ab.cde", "ab.cde\tWKS\t", aLine},
          0},
         {"sections are walked as one run",
-         join({header(1, 1, 1), question, mxRecord, record(2, join({label("ns"), {0xc0, 0x0c}})),
-               aRecord}),
-         {mxLine, "ab.cde\tNS\tns.ab.cde", aLine},
+         reply().answer(mxRecord).authority(nsRecord).additional(aRecord),
+         {mxLine, nsLine, aLine},
          0,
          {"ns.ab.cde"}},
         {"no question section: records follow the header",
-         join({header(1, 0, 0, 0x81, 0x80, 0),
-               {
-                   0x02, 'a', 'b', 0x00,   // [12:16) owner ab
-                   0x00, 0x01,             // [16:18) TYPE A
-                   0x00, 0x01,             // [18:20) CLASS IN
-                   0x00, 0x00, 0x00, 0x3c, // [20:24) TTL
-                   0x00, 0x04,             // [24:26) RDLENGTH
-                   0x7f, 0x00, 0x00, 0x01, // [26:30) 127.0.0.1
-               }}),
+         DnsMessage().id(Id).qr().rd().ra().answer(
+             DnsRecord("ab", 1, DnsRdata().ipv4("127.0.0.1")).ttl(60)),
          {"ab\tA\t127.0.0.1"},
          0},
     };
@@ -229,38 +184,39 @@ TEST(InterpretReply, RecordLines)
 
 TEST(InterpretReply, TypesSharingAFormat)
 {
+    const DnsRdata www = DnsRdata().name(underAbCde("www"));
     const struct {
         uint16_t type;
-        Bytes rdata;
+        DnsRdata rdata;
         std::string data; // what follows the type's name and a tab
     } formats[] = {
-        {3, join({label("www"), {0xc0, 0x0c}}), "www.ab.cde"},
-        {4, join({label("www"), {0xc0, 0x0c}}), "www.ab.cde"},
-        {5, join({label("www"), {0xc0, 0x0c}}), "www.ab.cde"},
-        {7, join({label("www"), {0xc0, 0x0c}}), "www.ab.cde"},
-        {8, join({label("www"), {0xc0, 0x0c}}), "www.ab.cde"},
-        {9, join({label("www"), {0xc0, 0x0c}}), "www.ab.cde"},
-        {12, join({label("www"), {0xc0, 0x0c}}), "www.ab.cde"},
+        {3, www, "www.ab.cde"},
+        {4, www, "www.ab.cde"},
+        {5, www, "www.ab.cde"},
+        {7, www, "www.ab.cde"},
+        {8, www, "www.ab.cde"},
+        {9, www, "www.ab.cde"},
+        {12, www, "www.ab.cde"},
         // Two names; of SOA's numbers nothing is shown.
-        {6, join({label("ns"), {0xc0, 0x0c}, label("hostmaster"), {0xc0, 0x0c}, Bytes(20, 0x01)}),
+        {6, DnsRdata().name(underAbCde("ns")).name(underAbCde("hostmaster")).raw(Bytes(20, 0x01)),
          "ns.ab.cde\thostmaster.ab.cde"},
-        {14, join({label("rmail"), {0xc0, 0x0c}, label("email"), {0xc0, 0x0c}}),
+        {14, DnsRdata().name(underAbCde("rmail")).name(underAbCde("email")),
          "rmail.ab.cde\temail.ab.cde"},
-        {17, join({label("admin"), {0xc0, 0x0c}, label("txt"), {0xc0, 0x0c}}),
+        {17, DnsRdata().name(underAbCde("admin")).name(underAbCde("txt")),
          "admin.ab.cde\ttxt.ab.cde"},
-        {15, join({{0x00, 0x0a}, label("m"), {0xc0, 0x0c}}), "10\tm.ab.cde"},
-        {18, join({{0x00, 0x01}, label("host"), {0x00}}), "1\thost"},
-        {21, join({{0xff, 0xff}, label("host"), {0x00}}), "65535\thost"},
-        {13, join({label("PC1"), label("Linux")}), "PC1\tLinux\t"},
-        {16, join({label("first"), label("second")}), "first\tsecond\t"},
-        {19, label("311061700956"), "311061700956\t"},
-        {20, join({label("150862028003217"), label("004")}), "150862028003217\t004\t"},
-        {22, label("x"), "x\t"},
-        {23, label("y"), "y\t"},
+        {15, DnsRdata().u16(10).name(underAbCde("m")), "10\tm.ab.cde"},
+        {18, DnsRdata().u16(1).name("host"), "1\thost"},
+        {21, DnsRdata().u16(65535).name("host"), "65535\thost"},
+        {13, DnsRdata().string("PC1").string("Linux"), "PC1\tLinux\t"},
+        {16, DnsRdata().string("first").string("second"), "first\tsecond\t"},
+        {19, DnsRdata().string("311061700956"), "311061700956\t"},
+        {20, DnsRdata().string("150862028003217").string("004"), "150862028003217\t004\t"},
+        {22, DnsRdata().string("x"), "x\t"},
+        {23, DnsRdata().string("y"), "y\t"},
     };
     for (const auto& f : formats) {
         const ReplyCase c{typeName(f.type),
-                          join({header(1), question, record(f.type, f.rdata)}),
+                          reply().answer(record(f.type, f.rdata)),
                           {std::string("ab.cde\t") + typeName(f.type) + "\t" + f.data},
                           0};
         run(c);
@@ -276,7 +232,7 @@ TEST(InterpretReply, TypesWithoutADataFormatAreUnexpected)
                  {41, "OPT"}, {54, "TYPE54"}, {200, "TYPE200"}, {252, "NSAXFR"}, {255, "ALL"}};
     for (const auto& t : types) {
         const ReplyCase c{t.name,
-                          join({header(1), question, record(t.type, {0x01, 0x02, 0x03, 0x04})}),
+                          reply().answer(record(t.type, {0x01, 0x02, 0x03, 0x04})),
                           {"Unexpected RR " + std::to_string(t.type) + " ab.cde",
                            std::string("ab.cde\t") + t.name + "\t"},
                           0};
@@ -286,24 +242,24 @@ TEST(InterpretReply, TypesWithoutADataFormatAreUnexpected)
 
 TEST(InterpretReply, TypesOfTodayFillTheirDataFields)
 {
-    const Bytes caa = record(257, join({{0x00, 0x05}, text("issue"), text("ca.example")}));
+    const DnsRecord caa =
+        record(257, DnsRdata().u8(0).string("issue").raw(text("ca.example"))); // flags, tag, value
     const ReplyCase cases[] = {
         {"AAAA",
-         join({header(1), question,
-               record(28, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01})}),
+         reply().answer(record(28, DnsRdata().ipv6("2001:db8::1"))),
          {"ab.cde\tAAAA\t2001:db8::1"},
          0},
         {"CAA, a type above 255 that is decoded",
-         join({header(1), question, caa}),
+         reply().answer(caa),
          {"ab.cde\tCAA\t0\tissue\tca.example"},
          0},
         {"a type above 255 that is not decoded is still refused",
-         join({header(1), question, record(256, {0x01})}),
+         reply().answer(record(256, {0x01})),
          {"Unexpected data : Type=256 Class=1 Len=1 Total=25",
           "Invalid data : rrlen=0 i=0 of 1+0+0"},
          err::TryAgain},
         {"fields that do not fit: the line shows none",
-         join({header(2), question, record(28, {0x20, 0x01, 0x0d, 0xb8}), aRecord}),
+         reply().answer(record(28, {0x20, 0x01, 0x0d, 0xb8})).answer(aRecord),
          {"Invalid record data : Type=28 Len=4", "ab.cde\tAAAA\t", aLine},
          0},
     };
@@ -319,10 +275,10 @@ TEST(InterpretReply, ALongRecordOfTodayKeepsItsWholeLine)
     RecordingSinks sinks;
     Bytes key;
     for (int i = 0; i < 100; ++i) {
-        key = join({key, {0xfb, 0xef, 0xbe}}); // "++++" in base64
+        key.insert(key.end(), {0xfb, 0xef, 0xbe}); // "++++" in base64
     }
     const auto buffer =
-        datagram(join({header(1), question, record(48, join({{0x01, 0x01, 0x03, 0x08}, key}))}));
+        datagram(reply().answer(record(48, DnsRdata().u16(257).u8(3).u8(8).raw(key))).wire());
     ASSERT_EQ(interpretReply(0, 24 + 12 + 304, buffer.data(), Id), 0);
     ASSERT_EQ(sinks.lines.size(), 1u);
     EXPECT_EQ(sinks.lines[0], "ab.cde\tDNSKEY\t257\t3\t8\t" + std::string(400, '+'));
@@ -330,10 +286,10 @@ TEST(InterpretReply, ALongRecordOfTodayKeepsItsWholeLine)
 
 // A reply over TCP, in a heap buffer of exactly its size, so that a read beyond it is
 // caught by the sanitizers.
-Lines streamLines(const Bytes& message, int16_t expectedCode)
+Lines streamLines(const DnsMessage& message, int16_t expectedCode)
 {
     RecordingSinks sinks;
-    const std::vector<uint8_t> bytes(message);
+    const std::vector<uint8_t> bytes(message.wire());
     EXPECT_EQ(interpretStreamReply(bytes.data(), uint16_t(bytes.size()), Id), expectedCode);
     return sinks.lines;
 }
@@ -359,11 +315,11 @@ TEST(InterpretStreamReply, ARecordLineBeyondItsBoundIsCutWithAMarker)
         {"32,000 times no-default-alpn: half a megabyte, cut", 32000, 0, 0, true},
     };
     for (const Keys& c : cases) {
-        Bytes list;
+        DnsRdata list;
         std::string names;
-        const auto add = [&](uint16_t count, uint8_t key, const char* name) {
+        const auto add = [&](uint16_t count, uint16_t key, const char* name) {
             for (uint16_t i = 0; i < count; ++i) {
-                list.insert(list.end(), {0x00, key});
+                list.u16(key);
                 names += names.empty() ? "" : ",";
                 names += name;
             }
@@ -371,13 +327,11 @@ TEST(InterpretStreamReply, ARecordLineBeyondItsBoundIsCutWithAMarker)
         add(c.noDefaultAlpn, 2, "no-default-alpn");
         add(c.port, 3, "port");
         add(c.ech, 5, "ech");
-        const Bytes rdata = join({{0x00, 0x01, 0x00, 0x00, 0x00},
-                                  {uint8_t(list.size() >> 8), uint8_t(list.size())},
-                                  list});
+        const DnsRdata rdata = DnsRdata().u16(1).name(".").parameter(0, list);
         const std::string whole = "ab.cde\tSVCB\t1\t.\tmandatory=" + names;
         ASSERT_EQ(whole.size() > LongestRecordLine, c.cut) << c.what;
 
-        const Lines lines = streamLines(join({header(1), question, record(64, rdata)}), 0);
+        const Lines lines = streamLines(reply().answer(record(64, rdata)), 0);
         ASSERT_EQ(lines.size(), 1u) << c.what;
         const std::string& line = lines[0];
         if (!c.cut) {
@@ -394,19 +348,19 @@ TEST(ReplyTruncated, OnlyTheReplyToTheQuestionWithTcSet)
 {
     const struct {
         const char* what;
-        Bytes reply;
+        DnsMessage reply;
         uint16_t identifier;
         bool truncated;
     } cases[] = {
-        {"TC set", join({header(0, 0, 0, 0x83), question}), Id, true},
-        {"TC clear", join({header(1), question, aRecord}), Id, false},
-        {"TC set in a reply to another question", join({header(0, 0, 0, 0x83), question}), 0x1111,
-         false},
-        {"TC set but QR clear", join({header(0, 0, 0, 0x03), question}), Id, false},
+        {"TC set", reply().tc(), Id, true},
+        {"TC clear", reply().answer(aRecord), Id, false},
+        {"TC set in a reply to another question", reply().tc(), 0x1111, false},
+        {"TC set but QR clear", reply().qr(false).tc(), Id, false},
     };
     RecordingSinks sinks;
     for (const auto& c : cases) {
-        EXPECT_EQ(replyTruncated(datagram(c.reply).data(), c.identifier), c.truncated) << c.what;
+        EXPECT_EQ(replyTruncated(datagram(c.reply.wire()).data(), c.identifier), c.truncated)
+            << c.what;
     }
     EXPECT_TRUE(sinks.lines.empty());
 }
@@ -414,97 +368,88 @@ TEST(ReplyTruncated, OnlyTheReplyToTheQuestionWithTcSet)
 TEST(InterpretStreamReply, RepliesBeyond512BytesAreReadInTheBytesReceived)
 {
     // 40 addresses: 24 + 40 * 16 = 664 bytes, the last records far beyond 512.
-    Bytes answers;
+    DnsMessage addresses = reply();
     Lines lines = {"Authoritative Answer"};
-    for (uint8_t i = 1; i <= 40; ++i) {
-        answers = join({answers, record(1, {10, 2, 0, i})});
+    for (int i = 1; i <= 40; ++i) {
+        addresses.answer(record(1, DnsRdata().ipv4("10.2.0." + std::to_string(i))));
         lines.push_back("ab.cde\tA\t10.2.0." + std::to_string(i));
     }
-    EXPECT_EQ(streamLines(join({header(40, 0, 0, 0x85), question, answers}), 0), lines);
+    EXPECT_EQ(streamLines(DnsMessage(addresses).aa(), 0), lines);
 
     // An owner that points beyond offset 500, which a datagram's may not: to the name
-    // x.ab.cde in the CNAME's data, at 664 + 12 = 676 (0x2a4).
-    const Bytes alias = record(5, join({label("x"), {0xc0, 0x0c}}));
-    const Bytes farOwner = {0xc2, 0xa4, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,
-                            0x01, 0x2c, 0x00, 0x04, 10,   9,    9,    9};
+    // x.ab.cde in the CNAME's data, after its owner and fixed fields at 664 + 12 = 676.
+    const uint16_t aliasName = uint16_t(addresses.size() + 12);
+    addresses.answer(record(5, DnsRdata().name(underAbCde("x"))))
+        .answer(DnsRecord(DnsName::pointer(aliasName), 1, DnsRdata().ipv4("10.9.9.9")));
     lines.erase(lines.begin());
     lines.push_back("ab.cde\tCNAME\tx.ab.cde");
     lines.push_back("x.ab.cde\tA\t10.9.9.9");
-    EXPECT_EQ(streamLines(join({header(42), question, answers, alias, farOwner}), 0), lines);
+    EXPECT_EQ(streamLines(addresses, 0), lines);
 
-    const Bytes cut = join({header(1), question, aRecord});
-    EXPECT_EQ(streamLines(Bytes(cut.begin(), cut.end() - 1), err::TryAgain),
-              (Lines{"RR Data overflow : i=0 of 1+0+0"}));
-    EXPECT_EQ(streamLines({0x12, 0x34, 0x81}, err::TryAgain),
+    DnsMessage cut = reply().answer(aRecord);
+    cut.resizeTo(cut.size() - 1);
+    EXPECT_EQ(streamLines(cut, err::TryAgain), (Lines{"RR Data overflow : i=0 of 1+0+0"}));
+    // The ID and the first byte of flags only.
+    EXPECT_EQ(streamLines(reply().resizeTo(3), err::TryAgain),
               (Lines{"Unexpected reply : id=0:4660 qdcount=0 qr=0"}));
 }
 
 TEST(InterpretReply, WalkErrorsAndTheirCounts)
 {
-    const Bytes class3 = record(1, {0x0a, 0x01, 0x02, 0x03}, 3);
+    const DnsRecord class3 = record(1, DnsRdata().ipv4("10.1.2.3")).rrClass(3);
     const ReplyCase cases[] = {
         {"fewer records than counted, after an address",
-         join({header(3), question, mxRecord, aRecord}),
+         reply().ancount(3).answer(mxRecord).answer(aRecord),
          {mxLine, aLine, "Data overflow : i=0 of 3+0+0"},
          0},
         {"fewer records than counted, no address",
-         join({header(3), question, mxRecord, mxRecord}),
+         reply().ancount(3).answer(mxRecord).answer(mxRecord),
          {mxLine, mxLine, "Data overflow : i=0 of 3+0+0"},
          err::TryAgain},
         {"the counter says how many records were left",
-         join({header(2, 1, 1), question, aRecord}),
+         reply().ancount(2).nscount(1).arcount(1).answer(aRecord),
          {aLine, "Data overflow : i=2 of 2+1+1"},
          0},
-        {"no record at all",
-         join({header(1), question}),
-         {"Data overflow : i=0 of 1+0+0"},
-         err::TryAgain},
+        {"no record at all", reply().ancount(1), {"Data overflow : i=0 of 1+0+0"}, err::TryAgain},
         {"class CH ends the walk",
-         join({header(1), question, class3}),
+         reply().answer(class3),
          {"Unexpected data : Type=1 Class=3 Len=4 Total=28", "Invalid data : rrlen=0 i=0 of 1+0+0"},
          err::TryAgain},
         {"a rejected record after an address still succeeds",
-         join({header(2, 0, 1), question, aRecord, class3}),
+         reply().answer(aRecord).answer(class3).arcount(1),
          {aLine, "Unexpected data : Type=1 Class=3 Len=4 Total=44",
           "Invalid data : rrlen=0 i=1 of 2+0+1"},
          0},
         {"type above 255",
-         join({header(1), question, record(256, {1, 2, 3, 4})}),
+         reply().answer(record(256, {1, 2, 3, 4})),
          {"Unexpected data : Type=256 Class=1 Len=4 Total=28",
           "Invalid data : rrlen=0 i=0 of 1+0+0"},
          err::TryAgain},
         {"record data beyond the received bytes",
-         join({header(1), question, aRecord}),
+         reply().answer(aRecord),
          {"RR Data overflow : i=0 of 1+0+0"},
          err::TryAgain,
          {},
          38},
         {"bad owner name",
-         join({header(1),
-               question,
-               {
-                   0x40,       // [24] owner: label type 01
-                   0x00, 0x01, // [25:27) TYPE
-               }}),
+         reply().ancount(1).raw({
+             0x40,       // [24] owner: label type 01
+             0x00, 0x01, // [25:27) TYPE
+         }),
          {"Unexpected flag in name 64", "Invalid data : rrlen=0 i=0 of 1+0+0"},
          err::TryAgain},
         {"bad question name",
-         join({header(1),
-               {
-                   0x02,
-                   'a',
-                   'b',
-                   0x80, // [12:16) QNAME with a label type 10
-                   0x00,
-                   0x01,
-                   0x00,
-                   0x01,
-               },
-               aRecord}),
+         DnsMessage()
+             .id(Id)
+             .qr()
+             .rd()
+             .ra()
+             .question(DnsName::raw({0x02, 'a', 'b', 0x80}), 1) // [12:16) a label type 10
+             .answer(aRecord),
          {"Unexpected flag in name 128", "Invalid data : namelen=0"},
          err::TryAgain},
         {"counts summed past 65535 still walk the records",
-         join({header(0xffff, 1), question, aRecord}),
+         reply().ancount(0xffff).nscount(1).answer(aRecord),
          {aLine, "Data overflow : i=65534 of 65535+1+0"},
          0},
     };
@@ -515,55 +460,38 @@ TEST(InterpretReply, WalkErrorsAndTheirCounts)
 
 TEST(InterpretReply, FixedFieldsCutByTheEndOfTheDatagram)
 {
-    // Header and question as usual, then only part of the record's fixed fields.
-    const Bytes reply = join({header(1),
-                              question,
-                              {
-                                  0xc0, 0x0c,             // [24:26) owner
-                                  0x00, 0x01,             // [26:28) TYPE A
-                                  0x00, 0x01,             // [28:30) CLASS IN
-                                  0x00, 0x00, 0x01, 0x2c, // [30:34) TTL, not received
-                                  0x00, 0x04,             // [34:36) RDLENGTH, not received
-                              }});
+    // Header and question as usual, then the record's owner [24:26), TYPE A [26:28), CLASS
+    // IN [28:30), TTL [30:34) and RDLENGTH 4 [34:36), but no data: the bytes received end
+    // within them.
+    const DnsMessage message = reply().answer(record(1).rdlength(4));
     run({"cut in the TTL",
-         reply,
+         message,
          {"Record cut short : Pos=24 Received=30", "Invalid data : rrlen=0 i=0 of 1+0+0"},
          err::TryAgain,
          {},
          30});
     run({"cut before RDLENGTH's last byte",
-         reply,
+         message,
          {"Record cut short : Pos=24 Received=35", "Invalid data : rrlen=0 i=0 of 1+0+0"},
          err::TryAgain,
          {},
          35});
     run({"all fixed fields, no data",
-         reply,
+         message,
          {"RR Data overflow : i=0 of 1+0+0"},
          err::TryAgain,
          {},
          36});
 }
 
-// A TXT record that fills the datagram from offset 24 to `end`: strings of 255 and
-// of the rest.
-Bytes txtEndingAt(uint16_t end)
+// A TXT record whose data runs from 36 to `end`: strings of 255 and of the rest, in a
+// datagram of 512 bytes (cut there, or filled with zeros up to it).
+DnsMessage txtEndingAt(uint16_t end)
 {
-    const uint16_t rdlength = uint16_t(end - 36);
-    const uint8_t second = uint8_t(rdlength - 256 - 1);
-    Bytes reply = join({header(1),
-                        question,
-                        {
-                            0xc0, 0x0c,                                // [24:26) owner
-                            0x00, 0x10,                                // [26:28) TXT
-                            0x00, 0x01,                                // [28:30) IN
-                            0x00, 0x00, 0x01, 0x2c,                    // [30:34) TTL
-                            uint8_t(rdlength >> 8), uint8_t(rdlength), // [34:36) RDLENGTH
-                        },
-                        label(std::string(255, 'x')),
-                        label(std::string(second, 'y'))});
-    reply.resize(DatagramSize, 0x00);
-    return reply;
+    const std::string second(std::size_t(end - 36 - 256 - 1), 'y');
+    return reply()
+        .answer(record(16, DnsRdata().string(std::string(255, 'x')).string(second)))
+        .resizeTo(DatagramSize);
 }
 
 TEST(InterpretReply, RecordsMustEndWithin500BytesAfterTheHeader)
@@ -592,23 +520,23 @@ TEST(InterpretReply, RecordDataShorterThanItsFields)
 {
     const ReplyCase cases[] = {
         {"address of three bytes",
-         join({header(2), question, record(1, {0x0a, 0x01, 0x02})}),
+         reply().ancount(2).answer(record(1, {0x0a, 0x01, 0x02})),
          {"Invalid record data : Type=1 Len=3", "ab.cde\tA\t", "Data overflow : i=0 of 2+0+0"},
          err::TryAgain},
         {"address of five bytes",
-         join({header(1), question, record(1, {10, 1, 2, 3, 4})}),
+         reply().answer(record(1, {10, 1, 2, 3, 4})),
          {"Invalid record data : Type=1 Len=5", "ab.cde\tA\t"},
          0},
         {"MX without room for its preference",
-         join({header(1), question, record(15, {0x00})}),
+         reply().answer(record(15, {0x00})),
          {"Invalid record data : Type=15 Len=1", "ab.cde\tMX\t"},
          0},
         {"string longer than the data",
-         join({header(1), question, record(16, {0x05, 'a', 'b'})}),
+         reply().answer(record(16, {0x05, 'a', 'b'})),
          {"Invalid record data : Type=16 Len=3", "ab.cde\tTXT\t"},
          0},
         {"second string longer than the data: the first stays",
-         join({header(1), question, record(16, {0x02, 'a', 'b', 0x05, 'c'})}),
+         reply().answer(record(16, DnsRdata().string("ab").raw({0x05, 'c'}))),
          {"Invalid record data : Type=16 Len=5", "ab.cde\tTXT\tab\t"},
          0},
     };
@@ -621,29 +549,30 @@ TEST(InterpretReply, BadNamesInRecordData)
 {
     const ReplyCase cases[] = {
         {"NS pointing too far: nothing offered",
-         join({header(1), question, record(2, {0xc1, 0xf4})}),
+         reply().answer(record(2, DnsRdata().name(DnsName::pointer(500)))),
          {"Unexpected length in name 500", "ab.cde\tNS\t"},
          0},
         {"NS cut by a bad label: the part decoded is shown, nothing offered",
-         join({header(1), question, record(2, join({label("ns"), {0x40}}))}),
+         reply().answer(record(2, DnsRdata().name(DnsName::raw({0x02, 'n', 's', 0x40})))),
          {"Unexpected flag in name 64", "ab.cde\tNS\tns."},
          0},
         {"bad first name of two: the second is not looked for",
-         join({header(1), question, record(6, join({{0x40}, label("x"), {0x00}}))}),
+         reply().answer(record(6, DnsRdata().name(DnsName::raw({0x40})).name("x"))),
          {"Unexpected flag in name 64", "ab.cde\tSOA\t\t"},
          0},
         {"bad second name",
-         join({header(1), question, record(14, join({label("ns"), {0x00, 0x80}}))}),
+         reply().answer(record(14, DnsRdata().name("ns").name(DnsName::raw({0x80})))),
          {"Unexpected flag in name 128", "ab.cde\tMINFO\tns\t"},
          0},
         {"looping exchange name",
-         join({header(1), question,
-               record(15, {0x00, 0x05, 0xc0, 0x26})}), // [36:38) preference, [38:40) -> 38
+         // [36:38) preference, [38:40) a pointer to 38.
+         reply().answer(record(15, DnsRdata().u16(5).name(DnsName::pointer(38)))),
          {"Name pointer loop at 38", "ab.cde\tMX\t5\t"},
          0},
         {"a bad name does not show the previous record's text",
-         join({header(2), question, record(5, join({label("www"), {0xc0, 0x0c}})),
-               record(5, {0x40})}),
+         reply()
+             .answer(record(5, DnsRdata().name(underAbCde("www"))))
+             .answer(record(5, DnsRdata().name(DnsName::raw({0x40})))),
          {"ab.cde\tCNAME\twww.ab.cde", "Unexpected flag in name 64", "ab.cde\tCNAME\t"},
          0},
     };
@@ -656,45 +585,32 @@ TEST(InterpretReply, ControlBytesFromTheServerAreShownEscaped)
 {
     const ReplyCase cases[] = {
         {"CR LF in the owner",
-         join({header(1),
-               question,
-               {
-                   0x04, 'a',  '\r', '\n', 'b', 0x00, // [24:30) owner a CR LF b
-                   0x00, 0x01, 0x00, 0x01,            // [30:34) A, IN
-                   0x00, 0x00, 0x01, 0x2c,            // [34:38) TTL
-                   0x00, 0x04,                        // [38:40) RDLENGTH
-                   0x0a, 0x01, 0x02, 0x03,            // [40:44) address
-               }}),
+         reply().answer(DnsRecord("a\r\nb", 1, DnsRdata().ipv4("10.1.2.3"))),
          {"a\\013\\010b\tA\t10.1.2.3"},
          0},
         {"an NS name with a control byte is shown but never offered",
-         join(
-             {header(1), question, record(2, join({label(std::string("n\0s", 3)), {0xc0, 0x0c}}))}),
+         reply().answer(
+             record(2, DnsRdata().name(DnsName::labels({std::string("n\0s", 3)}).pointingTo(12)))),
          {"ab.cde\tNS\tn\\000s.ab.cde"},
          0},
         {"an NS name with a tab is not offered either",
-         join({header(1), question, record(2, join({label("n\ts"), {0x00}}))}),
+         reply().answer(record(2, DnsRdata().name("n\ts"))),
          {"ab.cde\tNS\tn\\009s"},
          0},
         {"an NS name with other bytes is offered as it is",
-         join({header(1), question, record(2, join({label("n s\\\xc3\xa9"), {0x00}}))}),
+         reply().answer(record(2, DnsRdata().name("n s\\\xc3\xa9"))),
          {"ab.cde\tNS\tn s\\\xc3\xa9"},
          0,
          {"n s\\\xc3\xa9"}},
         {"character-strings",
-         join({header(1), question,
-               record(16, join({label(std::string("a\t\r\n\x7f\0\xc3\xa9\\", 9)), label("b")}))}),
+         reply().answer(
+             record(16, DnsRdata().string(std::string("a\t\r\n\x7f\0\xc3\xa9\\", 9)).string("b"))),
          {"ab.cde\tTXT\ta\\009\\013\\010\\127\\000\xc3\xa9\\\tb\t"},
          0},
         {"the owner in the unexpected-record line",
-         join({header(1),
-               question,
-               {
-                   0x02, '\x1b', 'x', 0x00, // [24:28) owner ESC x
-                   0x00, 0x0b, 0x00, 0x01,  // [28:32) WKS, IN
-                   0x00, 0x00, 0x01, 0x2c,  // [32:36) TTL
-                   0x00, 0x00,              // [36:38) RDLENGTH 0
-               }}),
+         reply().answer(DnsRecord("\x1b"
+                                  "x",
+                                  11)), // owner ESC x, WKS without data
          {"Unexpected RR 11 \\027x", "\\027x\tWKS\t"},
          0},
     };
@@ -707,7 +623,7 @@ TEST(InterpretReply, AStringOfControlBytesStaysInsideItsLine)
 {
     RecordingSinks sinks;
     const auto buffer =
-        datagram(join({header(1), question, record(16, label(std::string(255, '\x01')))}));
+        datagram(reply().answer(record(16, DnsRdata().string(std::string(255, '\x01')))).wire());
     ASSERT_EQ(interpretReply(0, 36 + 256, buffer.data(), Id), 0);
     ASSERT_EQ(sinks.lines.size(), 1u);
     std::string expected = "ab.cde\tTXT\t";
