@@ -105,7 +105,7 @@ enum class FailureKind : uint8_t {
 struct DecodeFailure {
     FailureKind kind = FailureKind::None;
     uint32_t remaining = 0; // the counted records after the one that failed
-    NameFault name;         // QuestionName, RecordName
+    NameFault name = {};    // QuestionName, RecordName
     uint16_t position = 0;  // RecordCut: where the record begins
     uint16_t received = 0;  // RecordCut: the bytes its fields were read within
     uint16_t type = 0;      // UnexpectedData: the record's TYPE, CLASS and RDLENGTH
