@@ -50,10 +50,16 @@ DnsName::DnsName(const std::string& dotted) : m_end{0x00}
     if (rest.ends_with('.')) {
         rest.remove_suffix(1);
     }
-    while (!rest.empty()) {
+    if (rest.empty()) {
+        return; // the root alone
+    }
+    for (;;) {
         const std::size_t dot = rest.find('.');
         appendCounted(m_labels, rest.substr(0, dot));
-        rest = dot == rest.npos ? std::string_view() : rest.substr(dot + 1);
+        if (dot == rest.npos) {
+            return;
+        }
+        rest.remove_prefix(dot + 1);
     }
 }
 

@@ -16,11 +16,13 @@
 // fixture reads as the message it stands for; raw bytes go anywhere a test needs a message
 // no server should send.
 //
+//     // ab.cde MX 10 m.ab.cde, its owner and the exchange's end pointing to the question's
+//     // name at offset 12.
+//     const DnsRdata mx = DnsRdata().u16(10).name(DnsName("m").pointingTo(12));
 //     const Bytes reply = DnsMessage()
 //                             .id(0x1234).qr().rd().ra()
 //                             .question("ab.cde", 15)
-//                             .answer(DnsRecord(DnsName::pointer(12), 15,
-//                                               DnsRdata().u16(10).name(DnsName("m").pointingTo(12))))
+//                             .answer(DnsRecord(DnsName::pointer(12), 15, mx))
 //                             .wire();
 //
 // Every value is plain: a builder call changes the value it is called on and returns it, so
@@ -31,8 +33,9 @@
 class DnsName {
 public:
     // The labels of dotted text, then the root: "ab.cde" is 2 'a' 'b' 3 'c' 'd' 'e' 0; "" and
-    // "." are the root alone, and one dot at the end adds nothing. Any byte but the dot goes
-    // into a label as it is; a label's length byte holds the low 8 bits of its size.
+    // "." are the root alone, one dot at the end adds nothing and two in a row make an empty
+    // label. Any byte but the dot goes into a label as it is; a label's length byte holds the
+    // low 8 bits of its size.
     DnsName(const char* dotted);
     DnsName(const std::string& dotted);
 
