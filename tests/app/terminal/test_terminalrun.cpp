@@ -104,10 +104,7 @@ Lines sorted(Lines lines)
 // A reply to `question` that carries no records and RCODE `rcode`.
 Bytes replyWithCode(const Bytes& question, uint8_t rcode)
 {
-    Bytes reply = question;
-    reply[2] |= 0x80; // [2] QR
-    reply[3] = uint8_t(0x80 | rcode);
-    return reply;
+    return serverReplyTo(question).rcode(rcode).wire();
 }
 
 // The host-name lookup in place of the system's resolver: ns6.test is ::1, and no other
@@ -290,11 +287,10 @@ TEST_P(ThreeQuestionsTest, GiveThreeBlocksOfLfEndedLines)
     }
     // The second is answered authoritatively: a verdict line stands before its record.
     server->script = [server](const Datagram& question) {
-        Bytes reply = answerTo(question.data);
-        if (askedName(question.data) == "two.test") {
-            reply[2] |= 0x04; // AA
-        }
-        server->reply(question, reply);
+        const bool authoritative = askedName(question.data) == "two.test";
+        server->reply(
+            question,
+            serverReplyTo(question.data).aa(authoritative).answer(addressRecord()).wire());
     };
     const Outcome outcome =
         run({"-j", "1", "@" + address, "one.test", "two.test", "MX", "three.test", "TXT"});
