@@ -1,5 +1,6 @@
 #include "wire/encode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -17,14 +18,16 @@ constexpr size_t MaxString = 255;         // a character-string's length byte
 constexpr size_t MaxMessage = MaxStreamMessage;
 constexpr size_t EscapeLength = 4; // "\DDD"
 
-// The bytes a name's text stands for: "\DDD" turned back into its byte where that byte is
-// one that is shown escaped; every other character is a byte as it is.
-std::string nameBytes(const char* text, size_t length)
+// The bytes a name's text stands for: in a text that holds escaped bytes, "\DDD" turned
+// back into its byte where that byte is one that is shown escaped; every other character
+// is a byte as it is.
+std::string nameBytes(const NameText& name, size_t length)
 {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const char* text = name.text;
     std::string bytes;
     for (size_t i = 0; i < length; ++i) {
-        if (text[i] == '\\' && length - i >= EscapeLength && digit(text[i + 1]) &&
+        if (name.escaped && text[i] == '\\' && length - i >= EscapeLength && digit(text[i + 1]) &&
             digit(text[i + 2]) && digit(text[i + 3])) {
             const int value =
                 (text[i + 1] - '0') * 100 + (text[i + 2] - '0') * 10 + (text[i + 3] - '0');
@@ -136,12 +139,8 @@ private:
         } else {
             append(m_message.bytes + record.rdata, record.dataLength);
         }
-        const size_t length = m_out.size() - lengthAt - 2;
-        if (length > MaxMessage) {
-            m_failed = true;
-            return;
-        }
-        put16(lengthAt, uint16_t(length));
+        // Data too long for RDLENGTH makes the message too long to be written at all.
+        put16(lengthAt, uint16_t(m_out.size() - lengthAt - 2));
     }
 
     void field(const Record& record, const Field& field)
@@ -192,7 +191,7 @@ private:
     void name(const NameText& text)
     {
         const size_t length = strnlen(text.text, NameTextSize);
-        const std::string bytes = nameBytes(text.text, length);
+        const std::string bytes = nameBytes(text, length);
         if (length == NameTextSize) {
             m_failed = true; // no terminator: not a name's text
             return;
@@ -266,7 +265,7 @@ private:
 
 bool sameName(const NameText& a, const NameText& b)
 {
-    return std::strcmp(a.text, b.text) == 0;
+    return a.escaped == b.escaped && std::strcmp(a.text, b.text) == 0;
 }
 
 bool sameField(const Message& a, const Record& ra, const Field& fa, const Message& b,

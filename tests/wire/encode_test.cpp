@@ -245,6 +245,8 @@ TEST(EncodeMessage, NameTextsComeBackWhateverTheirLabels)
         {"a label ending in a dot, then the root pointer", label("a."), true, "a.."},
         {"the characters of an escape", label("\\013"), false, "\\013"},
         {"a backslash before an escaped byte", label("\\\x01"), false, "\\\\001"},
+        {"the characters of an escape beside an escaped byte", label("\\013\x7f"), false,
+         "\\013\\127"},
         {"255 characters and a pointer to the root leave the dot out",
          join({label(b63), label(b63), label(b63), label(std::string(63, 'c'))}), true,
          b63 + "." + b63 + "." + b63 + "." + std::string(63, 'c')},
@@ -261,6 +263,7 @@ TEST(EncodeMessage, NameTextsComeBackWhateverTheirLabels)
         const Message second = decoded(written);
         ASSERT_EQ(second.records.size(), 1u) << c.what;
         EXPECT_EQ(second.records[0].owner.text, c.text) << c.what;
+        EXPECT_EQ(second.records[0].owner.escaped, first.records[0].owner.escaped) << c.what;
     }
 }
 
