@@ -8,14 +8,41 @@
 #include <vector>
 
 #include "wire/classiclines.h"
+#include "wire/codec.h"
 #include "wire/decode.h"
 #include "wire/encode.h"
+
+constexpr size_t PointerRange = 1u << 14; // a compression pointer's offset has 14 bits
+
+// The most bytes encodeMessage can write for a message decoded whole: every name written
+// without compression (its text and two bytes: a length byte for each label in place of
+// its dot, and the root byte), the data of every record its RDLENGTH (a field that is not
+// a name lies within it) and the names of its fields, and one root byte at the end.
+inline size_t longestEncoding(const Message& message)
+{
+    const auto nameSize = [](const NameText& name) { return std::strlen(name.text) + 2; };
+    size_t size = HeaderSize + 1;
+    for (const Record& record : message.records) {
+        size += nameSize(record.owner) + 4; // TYPE, CLASS
+        if (record.section == Section::Question) {
+            continue;
+        }
+        size += 6 + record.dataLength; // TTL, RDLENGTH
+        for (uint8_t i = 0; i < record.fieldCount; ++i) {
+            if (record.fields[i].kind == FieldKind::Name) {
+                size += nameSize(record.names[record.fields[i].name]);
+            }
+        }
+    }
+    return size;
+}
 
 // The round trip of a decoded message: one that decoded whole (no failure, no record with
 // a data fault) is written again with encodeMessage, and those bytes, decoded within the
 // limits of a reply over TCP, must give a message for which sameMessage holds and whose
 // classic lines are the same. A message that did not decode whole is not looked at. Aborts
-// when the round trip fails, or when the message cannot be written at all.
+// when the round trip fails, or when a message is not written that would fit the reach of
+// a compression pointer even with no name compressed.
 inline void checkRoundTrip(const Message& message)
 {
     const bool whole =
@@ -26,8 +53,16 @@ inline void checkRoundTrip(const Message& message)
         return;
     }
     const std::vector<uint8_t> encoded = encodeMessage(message);
-    if (encoded.empty() || encoded.size() > MaxStreamMessage) {
+    if (encoded.size() > MaxStreamMessage) {
         std::abort();
+    }
+    if (encoded.empty()) {
+        // A message may be refused only when written whole it would reach beyond a
+        // pointer's 14 bits: below them, every name and the root byte can be pointed to.
+        if (longestEncoding(message) < PointerRange) {
+            std::abort();
+        }
+        return;
     }
     // A heap buffer of exactly the bytes written, so that any read beyond them is caught.
     const auto length = uint16_t(encoded.size());
