@@ -667,12 +667,18 @@ TEST_F(EngineTest, ALimitAboveWhatTheEngineHoldsLosesNoQuestion)
     ASSERT_EQ(completions.size(), std::size_t(requests));
     std::set<const TestRequest*> completed;
     int timeouts = 0;
+    int refusedSends = 0;
     for (const TestRequest::Completion& c : completions) {
         completed.insert(c.request);
         timeouts += c.code == err::Timeout ? 1 : 0;
+        refusedSends += c.code == err::WouldBlock ? 1 : 0;
     }
     EXPECT_EQ(completed.size(), std::size_t(requests)) << "a request completed twice";
-    EXPECT_EQ(timeouts, requests - 2);
+    // The silent server times every question out, but for those whose datagram the system
+    // refused: the memory all UDP sockets of the machine share may run out while other
+    // programs send many datagrams too. Either way each question ends once, with its code.
+    EXPECT_EQ(timeouts + refusedSends, requests - 2);
+    EXPECT_GT(timeouts, 0);
     EXPECT_EQ(activeQueries.count, 0);
     EXPECT_EQ(waitingRequests.count, 0);
     EXPECT_EQ(socketRegistry.count, 0);
