@@ -9,6 +9,7 @@
 #include "wire/classiclines.h"
 #include "wire/decode.h"
 #include "wire/encode.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ const Bytes question = {
 };
 const Bytes toQuestion = {0xc0, 0x0c}; // a pointer to ab.cde
 
-// A record: owner, type, class IN, TTL 300, RDLENGTH (the data's size unless given), data.
-Bytes record(const Bytes& owner, uint16_t type, const Bytes& rdata, int rdlength = -1)
+// A record: owner, type, class IN, TTL 300, RDLENGTH, data.
+Bytes record(const Bytes& owner, uint16_t type, const Bytes& rdata)
 {
-    const auto length = uint16_t(rdlength < 0 ? rdata.size() : size_t(rdlength));
+    const auto length = uint16_t(rdata.size());
     return join({owner,
                  {
                      uint8_t(type >> 8), uint8_t(type),     // TYPE
@@ -125,6 +126,10 @@ const Bytes everyLayout = join({
 
 TEST(EncodeMessage, EveryLayoutComesBackAsTheSameMessage)
 {
+    // Every field of every record is decoded, so none is merely copied.
+    for (const Record& record : decoded(everyLayout).records) {
+        EXPECT_EQ(record.fault, DataFault::None) << typeName(record.type);
+    }
     expectRoundTrip("every layout", everyLayout);
 }
 
