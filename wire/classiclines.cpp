@@ -290,6 +290,8 @@ bool answersQuestion(const Header& header, uint16_t identifier)
 ClassicLines classicLines(const Message& message, uint16_t identifier)
 {
     ClassicLines out;
+    // Two verdicts; a record takes a line and at most one before it; the walk's end two.
+    out.lines.reserve(2 * message.records.size() + 4);
     const Header& header = message.header;
     if (!answersQuestion(header, identifier)) {
         TraceStream line;

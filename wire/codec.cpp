@@ -9,8 +9,8 @@
 
 #include "core/sinks.h"
 #include "wire/classiclines.h"
-#include "wire/decode.h"
 #include "wire/fieldtext.h"
+#include "wire/message.h"
 #include "wire/textescape.h"
 #include "wire/wirereader.h"
 

@@ -5,9 +5,12 @@
 #include <string>
 
 // The byte-level side of a DNS question and its reply (RFC 1035 section 4): the
-// question laid out in a query's datagram buffer, dotted names turned into labels
-// and back, and the names of record types. Nothing here allocates; every buffer
+// question laid out in a query's datagram buffer and checked, and dotted names turned into
+// labels and back. Nothing here allocates but the line that refuses a name; every buffer
 // belongs to the caller.
+
+struct NameFault;
+struct NameText;
 
 constexpr uint16_t DatagramSize = 512; // a query's buffer: the question, then the reply
 constexpr uint16_t HeaderSize = 12;    // RFC 1035 section 4.1.1
@@ -68,11 +71,16 @@ bool questionFits(const char* name, size_t bufferSize = DatagramSize);
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
                        uint16_t typeCode);
 
-// Decodes the name that begins at `position` in message into destination
-// (NameTextSize bytes) as dotted text, and
-// returns how many bytes the name occupies at position, or 0 for a bad name; a bad
-// name writes one diagnostic line to the transcript and leaves destination holding
-// the text decoded so far, terminated. Control bytes in labels are shown escaped
-// ("\013"); *escaped (when given) tells whether the text holds any.
+// Decodes the name at `position` of `message` into `name`; returns how many bytes the name
+// occupies at position, or 0 with the fault when it is rejected (then `name` holds the text
+// decoded before it). Writes nothing.
+uint16_t readName(NameText& name, NameFault& fault, const WireMessage& message, uint16_t position);
+
+// The classic entry point over readName: decodes the name that begins at `position` in
+// message into destination (NameTextSize bytes) as dotted text, and returns how many bytes
+// the name occupies at position, or 0 for a bad name; a bad name writes its one diagnostic
+// line to the transcript and leaves destination holding the text decoded so far,
+// terminated. Control bytes in labels are shown escaped ("\013"); *escaped (when given)
+// tells whether the text holds any.
 int16_t decodeName(char* destination, const WireMessage& message, uint16_t position,
                    bool* escaped = nullptr);

@@ -17,8 +17,3 @@ Message decodeMessage(const uint8_t* bytes, uint16_t received, const MessageLimi
 // whole buffer: the bytes that a short datagram does not cover still hold the question,
 // which then reads as an unexpected reply.
 Header decodeHeader(const uint8_t* bytes, uint16_t size);
-
-// Decodes the name at `position` of `message` into `name`; returns how many bytes the name
-// occupies at position, or 0 with the fault when it is rejected (then `name` holds the text
-// decoded before it).
-uint16_t readName(NameText& name, NameFault& fault, const WireMessage& message, uint16_t position);

@@ -1,5 +1,7 @@
 #include "wire/recordtypes.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "core/tracestream.h"
@@ -149,6 +151,17 @@ constexpr bool listComplete()
 }
 static_assert(listComplete(), "every row of the Type list has its type");
 
+constexpr bool inOrderOfCode()
+{
+    for (size_t i = 1; i < std::size(Types); ++i) {
+        if (Types[i - 1].code >= Types[i].code) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(inOrderOfCode(), "the rows are in order of code, each code once");
+
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
@@ -172,12 +185,10 @@ std::span<const RecordType> recordTypes()
 
 const RecordType* findRecordType(uint16_t code)
 {
-    for (const RecordType& type : Types) {
-        if (type.code == code) {
-            return &type;
-        }
-    }
-    return nullptr;
+    const auto found =
+        std::lower_bound(std::begin(Types), std::end(Types), code,
+                         [](const RecordType& type, uint16_t c) { return type.code < c; });
+    return found != std::end(Types) && found->code == code ? found : nullptr;
 }
 
 bool hasLayout(uint16_t code)

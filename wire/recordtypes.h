@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The one table of record types (RFC 1035 section 3.2.2 and IANA's registry of today): for
