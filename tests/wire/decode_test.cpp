@@ -10,8 +10,9 @@
 #include "wire/decode.h"
 
 // Counts the allocations made while `counting` is set, for the check that decoding a message
-// allocates once. Every other allocation of the test program goes through as it is; the
-// library's operator delete frees what malloc gave.
+// allocates once. Every other allocation of the test program goes through as it is. The
+// replacements come as a pair, so that what malloc gave is given back to free (which an
+// address sanitizer checks).
 namespace {
 bool counting = false;
 int allocations = 0;
@@ -27,6 +28,22 @@ void* operator new(std::size_t size)
     }
     throw std::bad_alloc();
 }
+// GCC cannot see that these free only what the operator new above took from malloc.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
