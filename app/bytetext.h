@@ -4,13 +4,7 @@
 #include <string_view>
 
 // Small helpers for texts held as bytes (UTF-8 from the widgets, anything from files
-// and replies). Only the ASCII letters have a case; every other byte is itself.
-
-// The byte with "A" to "Z" turned into "a" to "z".
-char asciiLower(char c);
-
-// True when both texts are equal once their ASCII letters are compared in lower case.
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// and replies); their case is core/asciicase.h's.
 
 // The length of the longest prefix of `text` of at most `limit` bytes that does not end
 // inside a UTF-8 sequence, so a cut text never leaves half a character behind.

@@ -1,7 +1,7 @@
 #include "app/history.h"
 
-#include "app/bytetext.h"
 #include "app/nameserverlist.h"
+#include "core/asciicase.h"
 #include "core/settings.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "app/profile.h"
 
 #include "app/bytetext.h"
+#include "core/asciicase.h"
 #include "core/boundedread.h"
 #include "core/retryoninterrupt.h"
 

@@ -29,6 +29,7 @@
 
 #include "app/bytetext.h"
 #include "app/profile.h"
+#include "core/asciicase.h"
 
 namespace {
 

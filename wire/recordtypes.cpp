@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/asciicase.h"
 #include "core/tracestream.h"
 
 namespace {
@@ -161,20 +162,6 @@ constexpr bool inOrderOfCode()
     return true;
 }
 static_assert(inOrderOfCode(), "the rows are in order of code, each code once");
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
