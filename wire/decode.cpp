@@ -219,10 +219,7 @@ Section sectionOf(const Header& header, uint32_t index)
 // Decodes the questions and records after the header, as far as they can be walked.
 class Walk {
 public:
-    Walk(Message& message, const WireMessage& wire, const MessageLimits& limits)
-        : m_message(message), m_wire(wire), m_limits(limits)
-    {
-    }
+    Walk(Message& message, const WireMessage& wire) : m_message(message), m_wire(wire) {}
 
     void run()
     {
@@ -314,7 +311,7 @@ private:
         const RecordType* type = findRecordType(record.type);
         const bool known =
             record.type <= MaxTypeCode || (type != nullptr && type->layout.count > 0);
-        if (!known || record.rrClass != ClassIn || end > m_limits.recordLimit) {
+        if (!known || record.rrClass != ClassIn || end > m_wire.recordLimit) {
             DecodeFailure& failure = fail(FailureKind::UnexpectedData, remaining);
             failure.type = record.type;
             failure.rrClass = record.rrClass;
@@ -337,7 +334,6 @@ private:
 
     Message& m_message;
     const WireMessage& m_wire;
-    const MessageLimits& m_limits;
     uint32_t m_p = HeaderSize; // read position, always within or just past the message
 };
 
@@ -364,7 +360,7 @@ Message decodeMessage(const uint8_t* bytes, uint16_t received, const MessageLimi
     const WireMessage wire{bytes, limits.size, limits.pointerLimit, limits.recordLimit};
     message.header = decodeHeader(bytes, limits.size);
     message.records.reserve(mostEntries(message.header, message.received));
-    Walk(message, wire, limits).run();
+    Walk(message, wire).run();
     return message;
 }
 
