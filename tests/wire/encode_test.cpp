@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/dnsmessage.h"
 #include "tests/wire/bytes.h"
 #include "wire/classiclines.h"
 #include "wire/decode.h"
@@ -15,46 +16,18 @@ namespace {
 
 constexpr uint16_t Id = 0x1234;
 
-// [0:12) a reply's header: ID 0x1234, QR and RD, RA, the four counts.
-Bytes header(uint16_t qd, uint16_t an, uint16_t ns = 0, uint16_t ar = 0)
+// A reply's header: ID 0x1234, QR and RD, RA; counts as its pieces say.
+DnsMessage reply()
 {
-    return {
-        0x12,
-        0x34, // [0:2) ID
-        0x81, // [2] QR, RD
-        0x80, // [3] RA, RCODE 0
-        uint8_t(qd >> 8),
-        uint8_t(qd), // [4:6) QDCOUNT
-        uint8_t(an >> 8),
-        uint8_t(an), // [6:8) ANCOUNT
-        uint8_t(ns >> 8),
-        uint8_t(ns), // [8:10) NSCOUNT
-        uint8_t(ar >> 8),
-        uint8_t(ar), // [10:12) ARCOUNT
-    };
+    return DnsMessage().id(Id).qr().rd().ra();
 }
 
-// [12:24) the question: ab.cde, type A, class IN; the root byte of its name is at 19.
-const Bytes question = {
-    0x02, 'a',  'b', 0x03, 'c', 'd', 'e', 0x00, // [12:20) QNAME
-    0x00, 0x01,                                 // [20:22) QTYPE A
-    0x00, 0x01,                                 // [22:24) QCLASS IN
-};
-const Bytes toQuestion = {0xc0, 0x0c}; // a pointer to ab.cde
-
-// A record: owner, type, class IN, TTL 300, RDLENGTH, data.
-Bytes record(const Bytes& owner, uint16_t type, const Bytes& rdata)
+// The question ab.cde, type A, class IN at [12:24); the root byte of its name is at 19.
+DnsMessage asked()
 {
-    const auto length = uint16_t(rdata.size());
-    return join({owner,
-                 {
-                     uint8_t(type >> 8), uint8_t(type),     // TYPE
-                     0x00, 0x01,                            // CLASS IN
-                     0x00, 0x00, 0x01, 0x2c,                // TTL 300
-                     uint8_t(length >> 8), uint8_t(length), // RDLENGTH
-                 },
-                 rdata});
+    return reply().question("ab.cde", 1);
 }
+const DnsName toQuestion = DnsName::pointer(12); // ab.cde
 
 Message decoded(const Bytes& bytes)
 {
@@ -78,51 +51,46 @@ void expectRoundTrip(const std::string& what, const Bytes& reply)
 // One record of every layout, and of types without one; some written with more bytes
 // than the model keeps (names not compressed, bytes after the last field of a type read
 // loosely).
-const Bytes everyLayout = join({
-    header(1, 18),
-    question,
-    record(toQuestion, 1, {0x0a, 0x01, 0x02, 0x03}), // A 10.1.2.3
-    record(toQuestion, 28,                           // AAAA 2001:db8::1
-           {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01}),
-    record(toQuestion, 2, join({label("ns"), toQuestion})),                         // NS
-    record(toQuestion, 14, join({label("r"), toQuestion, label("e"), toQuestion})), // MINFO
-    record(toQuestion, 15,
-           join({{0x00, 0x0a}, label("m"), toQuestion, {0xee}})),       // MX, 1 byte after
-    record(toQuestion, 16, join({label("one"), {0x00}, label("two")})), // TXT
-    record(toQuestion, 6,                                               // SOA
-           join({label("ns"),
-                 toQuestion,
-                 label("host"),
-                 label("ab"),
-                 label("cde"),
-                 {0x00},
-                 {0,    0,    0, 1,    0,    0,    0x0e, 0x10, 0,    0,
-                  0x02, 0x58, 0, 0x09, 0x3a, 0x80, 0,    0,    0x01, 0x2c}})),
-    record(toQuestion, 33, // SRV 1 2 53 srv.ab.cde, written whole
-           join({{0x00, 0x01, 0x00, 0x02, 0x00, 0x35},
-                 label("srv"),
-                 label("ab"),
-                 label("cde"),
-                 {0x00}})),
-    record(toQuestion, 35, // NAPTR 100 10 "S" "SIP+D2U" "" _sip._udp.ab.cde
-           join({{0x00, 0x64, 0x00, 0x0a},
-                 label("S"),
-                 label("SIP+D2U"),
-                 {0x00},
-                 label("_sip"),
-                 label("_udp"),
-                 toQuestion})),
-    record(toQuestion, 43, {0x12, 0x34, 0x08, 0x02, 0xde, 0xad, 0xbe, 0xef}),           // DS
-    record(toQuestion, 44, {0x01, 0x02, 0x0f, 0xf0}),                                   // SSHFP
-    record(toQuestion, 48, {0x01, 0x01, 0x03, 0x08, 'k', 'e', 'y'}),                    // DNSKEY
-    record(toQuestion, 52, {0x03, 0x01, 0x01, 0xab, 0xcd}),                             // TLSA
-    record(toQuestion, 64, {0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x03, 0x02, 'h', '2'}), // SVCB
-    record(toQuestion, 65,
-           join({{0x00, 0x00}, label("alias"), toQuestion})), // HTTPS, no parameters
-    record(toQuestion, 257, join({{0x80}, label("issue"), text("ca.example")})), // CAA
-    record(toQuestion, 10, {0xc0, 0x0c, 0x00, 0xff}), // NULL: its bytes as they are
-    record(toQuestion, 200, {0x01, 0x02, 0x03}),      // a type the table does not hold
-});
+const Bytes everyLayout =
+    asked()
+        .answer(DnsRecord(toQuestion, 1, DnsRdata().ipv4("10.1.2.3")))
+        .answer(DnsRecord(toQuestion, 28, DnsRdata().ipv6("2001:db8::1")))
+        .answer(DnsRecord(toQuestion, 2, DnsRdata().name(DnsName("ns").pointingTo(12))))
+        .answer(DnsRecord(
+            toQuestion, 14, // MINFO
+            DnsRdata().name(DnsName("r").pointingTo(12)).name(DnsName("e").pointingTo(12))))
+        .answer(DnsRecord(toQuestion, 15, // MX, 1 byte after
+                          DnsRdata().u16(10).name(DnsName("m").pointingTo(12)).u8(0xee)))
+        .answer(DnsRecord(toQuestion, 16, DnsRdata().string("one").string("").string("two")))
+        .answer(DnsRecord(toQuestion, 6, // SOA
+                          DnsRdata()
+                              .name(DnsName("ns").pointingTo(12))
+                              .name("host.ab.cde")
+                              .u32(1)
+                              .u32(3600)
+                              .u32(600)
+                              .u32(604800)
+                              .u32(300)))
+        .answer(DnsRecord(toQuestion, 33, // SRV 1 2 53 srv.ab.cde, written whole
+                          DnsRdata().u16(1).u16(2).u16(53).name("srv.ab.cde")))
+        .answer(DnsRecord(toQuestion, 35, // NAPTR 100 10 "S" "SIP+D2U" "" _sip._udp.ab.cde
+                          DnsRdata().u16(100).u16(10).string("S").string("SIP+D2U").string("").name(
+                              DnsName("_sip._udp").pointingTo(12))))
+        .answer(
+            DnsRecord(toQuestion, 43, DnsRdata({0x12, 0x34, 0x08, 0x02, 0xde, 0xad, 0xbe, 0xef})))
+        .answer(DnsRecord(toQuestion, 44, DnsRdata({0x01, 0x02, 0x0f, 0xf0}))) // SSHFP
+        .answer(
+            DnsRecord(toQuestion, 48, DnsRdata({0x01, 0x01, 0x03, 0x08, 'k', 'e', 'y'}))) // DNSKEY
+        .answer(DnsRecord(toQuestion, 52, DnsRdata({0x03, 0x01, 0x01, 0xab, 0xcd})))      // TLSA
+        .answer(DnsRecord(toQuestion, 64, // SVCB 1 . alpn=h2
+                          DnsRdata().u16(1).name("").parameter(1, DnsRdata().string("h2"))))
+        .answer(DnsRecord(toQuestion, 65, // HTTPS, no parameters
+                          DnsRdata().u16(0).name(DnsName("alias").pointingTo(12))))
+        .answer(
+            DnsRecord(toQuestion, 257, DnsRdata().u8(0x80).string("issue").raw(text("ca.example"))))
+        .answer(DnsRecord(toQuestion, 10, DnsRdata({0xc0, 0x0c, 0x00, 0xff}))) // NULL: as they are
+        .answer(DnsRecord(toQuestion, 200, DnsRdata({0x01, 0x02, 0x03}))) // a type not in the table
+        .wire();
 
 TEST(EncodeMessage, EveryLayoutComesBackAsTheSameMessage)
 {
@@ -141,13 +109,15 @@ TEST(EncodeMessage, DataReadLooselyAndFaultsComeBack)
     } cases[] = {
         // A name read loosely where it lies, past its RDATA: here the next record's owner.
         {"CNAME with no RDATA",
-         join({header(1, 2), question, record(toQuestion, 5, {}),
-               record(join({label("next"), toQuestion}), 1, {0x0a, 0, 0, 1})})},
+         asked()
+             .answer(DnsRecord(toQuestion, 5))
+             .answer(DnsRecord(DnsName("next").pointingTo(12), 1, DnsRdata().ipv4("10.0.0.1")))
+             .wire()},
         // A record whose data has a fault keeps its bytes as they were, and so its fault.
-        {"A of three bytes", join({header(1, 1), question, record(toQuestion, 1, {1, 2, 3})})},
+        {"A of three bytes", asked().answer(DnsRecord(toQuestion, 1, DnsRdata({1, 2, 3}))).wire()},
         {"TXT whose string runs past its RDATA",
-         join({header(1, 1), question, record(toQuestion, 16, {0x05, 'a', 'b'})})},
-        {"two questions, no records", join({header(2, 0), question, question})},
+         asked().answer(DnsRecord(toQuestion, 16, DnsRdata({0x05, 'a', 'b'}))).wire()},
+        {"two questions, no records", asked().question("ab.cde", 1).wire()},
     };
     for (const auto& c : cases) {
         expectRoundTrip(c.what, c.reply);
@@ -184,34 +154,23 @@ TEST(EncodeMessage, CompressesNamesAndPointsTrailingDotsAtARootByte)
         Bytes reply; // as the encoder writes it
     } cases[] = {
         {"owners and data compressed; a trailing dot reaches the question's root byte",
-         join({
-             header(1, 2),
-             question,   // [0:24) the root byte of ab.cde at 19
-             toQuestion, // [24:26) owner ab.cde
-             {0x00, 0x05, 0x00, 0x01, 0x00, 0x00, 0x01, 0x2c, 0x00, 0x04}, // [26:36) CNAME
-             label("x"),
-             {0xc0, 0x13}, // [36:40) x. : label x, pointer to the root byte
-             {0xc0, 0x24}, // [40:42) owner x., the CNAME's name at 36
-             {0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x01, 0x2c, 0x00, 0x04}, // [42:52) A
-             {0x0a, 0x00, 0x00, 0x01},                                     // [52:56) 10.0.0.1
-         })},
+         asked() // [0:24) the root byte of ab.cde at 19
+                 // [24:40) owner ab.cde, CNAME x. : label x, pointer to the root byte
+             .answer(DnsRecord(toQuestion, 5, DnsRdata().name(DnsName("x").pointingTo(19))))
+             // [40:56) owner x., the CNAME's name at 36: A 10.0.0.1
+             .answer(DnsRecord(DnsName::pointer(36), 1, DnsRdata().ipv4("10.0.0.1")))
+             .wire()},
         {"a trailing dot and no name written whole: one root byte after the records",
-         join({
-             header(1, 0),
-             label("a"),
-             {0xc0, 0x14},             // [12:16) a. : label a, pointer to 20
-             {0x00, 0x01, 0x00, 0x01}, // [16:20) QTYPE A, QCLASS IN
-             {0x00},                   // [20] the root byte
-         })},
+         reply()
+             .question(DnsName("a").pointingTo(20), 1) // [12:20) a. : label a, pointer to 20
+             .raw({0x00})                              // [20] the root byte
+             .wire()},
         {"labels holding dots, escaped bytes and a backslash",
-         join({
-             header(1, 0),
-             label("a"),
-             label(".b"), // [12:17) a..b: split at the first dot that allows it
-             {0x05, 0x07, '\\', '0', '6', '5'}, // [17:23) \007\065: only 7 is shown escaped
-             {0x01, 0x7f, 0x00},                // [23:26) \127, the root
-             {0x00, 0x01, 0x00, 0x01},          // [26:30) QTYPE A, QCLASS IN
-         })},
+         reply()
+             // [12:26) a..b (split at the first dot that allows it), \007\065 (only 7 is
+             // shown escaped), \127, the root
+             .question(DnsName::labels({"a", ".b", "\x07\\065", "\x7f"}), 1)
+             .wire()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(encodeMessage(decoded(c.reply)), c.reply) << c.what;
@@ -220,40 +179,40 @@ TEST(EncodeMessage, CompressesNamesAndPointsTrailingDotsAtARootByte)
 
 // A message asking for the name of `labels`, ended by the root or, with `pointerToRoot`, by
 // a pointer to a root byte after the question.
-Bytes asking(const Bytes& labels, bool pointerToRoot)
+Bytes asking(const std::vector<std::string>& labels, bool pointerToRoot)
 {
-    const Bytes fixed = {0x00, 0x01, 0x00, 0x01}; // QTYPE A, QCLASS IN
     if (!pointerToRoot) {
-        return join({header(1, 0), labels, {0x00}, fixed});
+        return reply().question(DnsName::labels(labels), 1).wire();
     }
-    const auto root = uint16_t(HeaderSize + labels.size() + 2 + fixed.size());
-    return join({header(1, 0), labels, {uint8_t(0xc0 | root >> 8), uint8_t(root)}, fixed, {0x00}});
+    // After the header, the labels, the pointer, QTYPE and QCLASS.
+    const auto root =
+        uint16_t(reply().size() + DnsName::labels(labels).pointingTo(0).wire().size() + 4);
+    return reply().question(DnsName::labels(labels).pointingTo(root), 1).raw({0x00}).wire();
 }
 
 TEST(EncodeMessage, NameTextsComeBackWhateverTheirLabels)
 {
     const std::string b63(63, 'b');
-    const Bytes fourLabels =
-        join({label(b63), label(b63), label(b63), label(std::string(62, 'c'))});
+    const std::vector<std::string> fourLabels = {b63, b63, b63, std::string(62, 'c')};
     const struct {
         const char* what;
-        Bytes labels;
+        std::vector<std::string> labels;
         bool pointerToRoot;
         std::string text; // what the decoder shows, before and after
     } cases[] = {
         {"the root", {}, false, ""},
-        {"a label that is one dot", label("."), false, "."},
-        {"a label of two dots", label(".."), false, ".."},
-        {"a dot label after another", join({label("a"), label(".")}), false, "a.."},
-        {"a dot label before 63 bytes", join({label("a."), label(b63)}), false, "a.." + b63},
-        {"63 dots", label(std::string(63, '.')), false, std::string(63, '.')},
-        {"a label ending in a dot, then the root pointer", label("a."), true, "a.."},
-        {"the characters of an escape", label("\\013"), false, "\\013"},
-        {"a backslash before an escaped byte", label("\\\x01"), false, "\\\\001"},
-        {"the characters of an escape beside an escaped byte", label("\\013\x7f"), false,
-         "\\013\\127"},
+        {"a label that is one dot", {"."}, false, "."},
+        {"a label of two dots", {".."}, false, ".."},
+        {"a dot label after another", {"a", "."}, false, "a.."},
+        {"a dot label before 63 bytes", {"a.", b63}, false, "a.." + b63},
+        {"63 dots", {std::string(63, '.')}, false, std::string(63, '.')},
+        {"a label ending in a dot, then the root pointer", {"a."}, true, "a.."},
+        {"the characters of an escape", {"\\013"}, false, "\\013"},
+        {"a backslash before an escaped byte", {"\\\x01"}, false, "\\\\001"},
+        {"the characters of an escape beside an escaped byte", {"\\013\x7f"}, false, "\\013\\127"},
         {"255 characters and a pointer to the root leave the dot out",
-         join({label(b63), label(b63), label(b63), label(std::string(63, 'c'))}), true,
+         {b63, b63, b63, std::string(63, 'c')},
+         true,
          b63 + "." + b63 + "." + b63 + "." + std::string(63, 'c')},
         {"254 characters and a pointer to the root end in the dot", fourLabels, true,
          b63 + "." + b63 + "." + b63 + "." + std::string(62, 'c') + "."},
