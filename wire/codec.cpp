@@ -50,6 +50,12 @@ template <typename Put> size_t layOutName(const char* name, Put put)
     return written;
 }
 
+// The bytes of a dotted name on the wire, as the encoder lays them out.
+size_t wireLength(const char* name)
+{
+    return layOutName(name, [](size_t, uint8_t) {});
+}
+
 // The compression pointer targets a name has followed. The first few are kept in a list:
 // a name of a usual reply follows one or two. Only a longer chain, as a hostile message
 // may hold, gets the set of all targets, so that decoding a name needs no 2 KB cleared.
@@ -102,7 +108,7 @@ bool questionFits(const char* name, size_t bufferSize)
     if (name == nullptr || bufferSize < QuestionFixedBytes) {
         return false;
     }
-    return layOutName(name, [](size_t, uint8_t) {}) <= bufferSize - QuestionFixedBytes;
+    return wireLength(name) <= bufferSize - QuestionFixedBytes;
 }
 
 QuestionNameFault checkQuestionName(const char* name)
@@ -126,8 +132,7 @@ QuestionNameFault checkQuestionName(const char* name)
         }
         start = dot + 1;
     }
-    return layOutName(name, [](size_t, uint8_t) {}) > MaxWireName ? QuestionNameFault::LongName
-                                                                  : QuestionNameFault::None;
+    return wireLength(name) > MaxWireName ? QuestionNameFault::LongName : QuestionNameFault::None;
 }
 
 std::string questionNameFaultLine(const char* name, QuestionNameFault fault)
