@@ -12,8 +12,6 @@
 #include "wire/decode.h"
 #include "wire/encode.h"
 
-constexpr size_t PointerRange = 1u << 14; // a compression pointer's offset has 14 bits
-
 // The most bytes encodeMessage can write for a message decoded whole: every name written
 // without compression (its text and two bytes: a length byte for each label in place of
 // its dot, and the root byte), the data of every record its RDLENGTH (a field that is not

@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint16_t MaxNameText = NameTextSize - 1;
 constexpr size_t QuestionFixedBytes = HeaderSize + 4; // header, QTYPE and QCLASS
-constexpr size_t PointerRange = 1u << 14;             // a pointer's offset has 14 bits
-constexpr size_t MaxLabel = 63;                       // RFC 1035 section 2.3.4
 constexpr size_t MaxWireName = 255;                   // RFC 1035 section 2.3.4
 constexpr size_t QuotedNameLength = 300;              // the most of a refused name its line quotes
 

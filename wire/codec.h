@@ -16,6 +16,9 @@ constexpr uint16_t DatagramSize = 512; // a query's buffer: the question, then t
 constexpr uint16_t HeaderSize = 12;    // RFC 1035 section 4.1.1
 constexpr uint16_t NameTextSize = 256; // a decoded name: at most 255 characters and a zero
 constexpr uint16_t PointerLimit = 500; // compression pointers must point below this offset
+constexpr size_t MaxLabel = 63;        // the most bytes of a label (RFC 1035 section 2.3.4)
+// A compression pointer's offset has 14 bits (RFC 1035 section 4.1.4).
+constexpr size_t PointerRange = size_t(1) << 14;
 constexpr uint16_t ClassIn = 1;
 constexpr uint16_t MaxStreamMessage = 65535; // a reply over TCP (RFC 1035 section 4.2.2)
 

@@ -11,10 +11,8 @@
 
 namespace {
 
-constexpr size_t PointerRange = 1u << 14; // a pointer's offset has 14 bits
-constexpr uint8_t PointerFlags = 0xc0;    // the two high bits of a compression pointer
-constexpr size_t MaxLabel = 63;           // RFC 1035 section 2.3.4
-constexpr size_t MaxString = 255;         // a character-string's length byte
+constexpr uint8_t PointerFlags = 0xc0; // the two high bits of a compression pointer
+constexpr size_t MaxString = 255;      // a character-string's length byte
 constexpr size_t MaxMessage = MaxStreamMessage;
 constexpr size_t EscapeLength = 4; // "\DDD"
 
