@@ -261,15 +261,18 @@ TEST_F(StreamEngineTest, AReplyThatComesInPiecesIsReadWhole)
     EXPECT_EQ(codes(), Codes{0});
     EXPECT_EQ(sinks.lines, (Lines{TruncatedLine, answerLine("small.example")}));
 
-    // A long one in pieces of 100 bytes.
-    answer = [](StreamResponder::Connection& connection, const Bytes& question) {
-        connection.sendInPieces(framed(fullAnswerTo(question).wire()), 100);
-    };
-    sinks.lines.clear();
-    ask("big.example", 1);
-    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
-    EXPECT_EQ(codes(), (Codes{0, 0}));
-    EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+    // A long one in pieces of 100 bytes, and byte by byte: hundreds of pieces.
+    for (const std::size_t piece : {100, 1}) {
+        answer = [piece](StreamResponder::Connection& connection, const Bytes& question) {
+            connection.sendInPieces(framed(fullAnswerTo(question).wire()), piece);
+        };
+        sinks.lines.clear();
+        completions.clear();
+        ask("big.example", 1);
+        ASSERT_TRUE(pumpUntil([&] { return completed(); })) << piece;
+        EXPECT_EQ(codes(), Codes{0}) << piece;
+        EXPECT_EQ(sinks.lines, fullAnswerLines("big.example")) << piece;
+    }
 }
 
 TEST_F(StreamEngineTest, TheTcpLegGoesToTheServerThatSentTheTruncatedReplyWhenTheServerChanges)

@@ -16,7 +16,8 @@ namespace {
 
 // Only a guard against a hang: a wait that is met at all is met within milliseconds.
 constexpr std::chrono::seconds HangGuard{30};
-// Rounds after which a loop that keeps finding work is taken to be spinning.
+// Rounds after which a loop that keeps finding work, with no held-back piece sent
+// meanwhile, is taken to be spinning.
 constexpr int IdleBound = 1000;
 
 QEvent::Type markerType()
@@ -38,13 +39,17 @@ public:
     // Runs the loop until a round delivers nothing but its own marker, posted behind
     // everything queued so far: then the queue was empty behind the events of the round
     // before, and no socket was ready, so nothing more can follow from them. A stream
-    // responder's held-back piece goes at such a point, and the loop runs on. False, with
-    // a test failure, when the loop never falls quiet.
+    // responder's held-back piece goes at such a point, and the loop runs on: each piece
+    // is progress, so the count of busy rounds starts again after it. False, with a test
+    // failure, when the loop never falls quiet.
     bool settle()
     {
         for (int round = 0; round < IdleBound; ++round) {
-            if (roundTrip() == 0 && !StreamResponder::sendWaitingPieces()) {
-                return true;
+            if (roundTrip() == 0) {
+                if (!StreamResponder::sendWaitingPieces()) {
+                    return true;
+                }
+                round = -1;
             }
         }
         ADD_FAILURE() << "the event loop was still busy after " << IdleBound << " rounds";
