@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "net/resolver.h"
 
 class NameServerList;

@@ -1,8 +1,8 @@
 #include "app/settingsfile.h"
 
 #include "app/bytetext.h"
+#include "app/inifile.h"
 #include "app/nameserverlist.h"
-#include "app/profile.h"
 #include "app/systemnameserver.h"
 #include "core/settings.h"
 

@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "app/appsinks.h"
-#include "app/ui/drombledlg.h"
+#include "app/ui/lookupdialog.h"
 #include "bench/eventloop.h"
 #include "bench/firstpaint.h"
 #include "dns/engineseams.h"

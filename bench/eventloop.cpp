@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "app/lookup.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 
 bool runUntil(const std::function<bool()>& done, std::chrono::seconds guard)
 {

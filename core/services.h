@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/collect.h"
+#include "core/pointerlist.h"
 
 // An object that takes part in asynchronous notifications. Every live Service is
 // in serviceRegistry, in order of construction.

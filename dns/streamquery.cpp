@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/errcodes.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "wire/reply.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "app/bytetext.h"
-#include "app/profile.h"
+#include "app/inifile.h"
 #include "core/asciicase.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "core/sinks.h"
 #include "dns/engineseams.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "fuzz/checkingsinks.h"
 #include "net/platform/sockapi.h"
 #include "net/resolver.h"

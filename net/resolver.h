@@ -4,7 +4,7 @@
 
 #include <netdb.h>
 
-#include "core/collect.h"
+#include "core/pointerlist.h"
 #include "core/services.h"
 #include "net/platform/socketaddress.h"
 

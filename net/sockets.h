@@ -5,7 +5,7 @@
 
 #include <sys/socket.h>
 
-#include "core/collect.h"
+#include "core/pointerlist.h"
 #include "core/services.h"
 #include "net/platform/socketaddress.h"
 #include "net/platform/socketevents.h"

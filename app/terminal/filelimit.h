@@ -5,7 +5,7 @@
 
 #include <sys/resource.h>
 
-#include "dns/resolv2.h"
+#include "dns/query.h"
 
 // Descriptors kept free beside the questions' sockets: the debug log, opened for each of
 // its lines, and what a library may open for a moment.

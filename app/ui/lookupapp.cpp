@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 
-#include "app/ui/drombledlg.h"
+#include "app/ui/lookupdialog.h"
 
 bool LookupApp::start()
 {

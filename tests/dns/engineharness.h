@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "net/platform/sockapi.h"
 #include "net/platform/socketaddress.h"
 #include "tests/support/answer.h"

@@ -29,7 +29,7 @@ CASES = [
     ("net/platform/qt.cpp", "#include <QSocketNotifier>", None),
     ("net/platform/up.cpp", '#include "net/socket.h"', LAYER),
     ("net/socket.h", '#include "net/platform/calls.h"', None),
-    ("net/up.cpp", '#include "dns/resolv2.h"', LAYER),
+    ("net/up.cpp", '#include "dns/query.h"', LAYER),
     ("net/tests.cpp", '#include "tests/support/pump.h"', ABOVE),
     ("net/message.cpp", '#include "wire/codec.h"', None),
     ("wire/codec.h", '#include "core/list.h"', None),

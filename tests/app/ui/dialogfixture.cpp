@@ -24,7 +24,7 @@
 #include "app/systemnameserver.h"
 #include "app/ui/startupseams.h"
 #include "dns/engineseams.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "net/platform/hostlookup.h"
 #include "net/resolver.h"
 #include "tests/support/pump.h"

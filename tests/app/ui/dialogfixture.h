@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ui/drombledlg.h"
+#include "app/ui/lookupdialog.h"
 #include "core/settings.h"
 #include "tests/app/appdatatestsupport.h"
 #include "tests/support/answer.h"

@@ -1,6 +1,6 @@
 #include "app/settingsfile.h"
 
-#include "app/profile.h"
+#include "app/inifile.h"
 #include "app/systemnameserver.h"
 #include "appdatatestsupport.h"
 #include "core/settings.h"

@@ -1,4 +1,4 @@
-#include "app/profile.h"
+#include "app/inifile.h"
 
 #include "app/bytetext.h"
 #include "core/asciicase.h"

@@ -26,7 +26,7 @@
 #include <QObject>
 #include <QTimer>
 
-#include "app/profile.h"
+#include "app/inifile.h"
 #include "app/systemnameserver.h"
 #include "app/terminal/filelimit.h"
 #include "app/terminal/terminalrun.h"
@@ -34,7 +34,7 @@
 #include "core/sanitizers.h"
 #include "core/settings.h"
 #include "dns/engineseams.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "net/platform/hostlookup.h"
 #include "tests/app/appdatatestsupport.h"
 #include "tests/app/terminal/memstream.h"

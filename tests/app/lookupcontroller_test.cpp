@@ -13,7 +13,7 @@
 #include "app/lookup.h"
 #include "app/transcript.h"
 #include "core/settings.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "net/platform/sockapi.h"
 #include "net/platform/socketaddress.h"
 #include "net/sockets.h"

@@ -1,4 +1,4 @@
-#include "app/ui/drombledlg.h"
+#include "app/ui/lookupdialog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
-#include "core/collect.h"
 #include "core/errcodes.h"
+#include "core/pointerlist.h"
 #include "core/services.h"
 #include "dns/engineseams.h"
 #include "net/sockets.h"

@@ -1,4 +1,4 @@
-#include "dns/resolv2.h"
+#include "dns/query.h"
 
 #include <new>
 

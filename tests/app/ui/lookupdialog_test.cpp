@@ -15,7 +15,7 @@
 #include "app/appsinks.h"
 #include "app/lookup.h"
 #include "app/ui/controlids.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "tests/app/ui/boxwithid.h"
 #include "tests/support/pump.h"
 

@@ -1,4 +1,4 @@
-#include "core/collect.h"
+#include "core/pointerlist.h"
 
 #include <gtest/gtest.h>
 

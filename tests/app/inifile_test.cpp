@@ -1,4 +1,4 @@
-#include "app/profile.h"
+#include "app/inifile.h"
 
 #include "appdatatestsupport.h"
 

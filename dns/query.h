@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "core/collect.h"
+#include "core/pointerlist.h"
 #include "net/datagramsocket.h"
 #include "wire/codec.h"
 

@@ -22,11 +22,11 @@
 #include <QTimerEvent>
 
 #include "app/appsinks.h"
+#include "app/inifile.h"
 #include "app/lookup.h"
-#include "app/profile.h"
 #include "app/ui/startupseams.h"
 #include "core/errcodes.h"
-#include "dns/resolv2.h"
+#include "dns/query.h"
 #include "net/platform/sockapi.h"
 #include "net/sockets.h"
 #include "tests/support/pump.h"
