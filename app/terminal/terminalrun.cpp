@@ -12,11 +12,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
-#include <QTimerEvent>
 
 #include "app/appsinks.h"
 #include "app/bytetext.h"
@@ -25,7 +23,7 @@
 #include "app/lookup.h"
 #include "app/question.h"
 #include "app/settingsfile.h"
-#include "app/socketsstart.h"
+#include "app/sockethost.h"
 #include "app/systemnameserver.h"
 #include "app/terminal/commandline.h"
 #include "app/terminal/filelimit.h"
@@ -39,13 +37,10 @@
 #include "dns/query.h"
 #include "net/platform/sockapi.h"
 #include "net/resolver.h"
-#include "net/routing.h"
-#include "net/sockets.h"
 #include "wire/recordtypes.h"
 
 namespace {
 
-constexpr int TickMilliseconds = 1000;
 constexpr int UsageStatus = 2;
 
 // What a question's block holds at first: room for the lines of a usual answer.
@@ -64,26 +59,6 @@ void appendLine(std::string& block, std::string_view line)
 }
 
 } // namespace
-
-// The notification window of a run: posted messages go to their sockets and resolvers,
-// and the one-second timer drives every time-out, as in the dialog.
-class TerminalWindow final : public QObject {
-public:
-    bool event(QEvent* event) override { return routePostedEvent(event) || QObject::event(event); }
-
-protected:
-    void timerEvent(QTimerEvent* event) override
-    {
-        if (event->timerId() == timerId) {
-            tick();
-            return;
-        }
-        QObject::timerEvent(event);
-    }
-
-public:
-    int timerId = 0;
-};
 
 // One question of the run, with the lines it has gathered so far. Owned by the session
 // for the whole run, so the engine's requestBeingAnswered() always names a live one.
@@ -209,7 +184,8 @@ private:
     TerminalStreams m_streams;
     TerminalSinks m_sinks;
     const bool m_outIsTerminal;
-    TerminalWindow m_window;
+    // The notification window of the run and its one-second tick, as in the dialog.
+    SocketHost m_host;
     QEventLoop m_loop;
     std::vector<AskedQuestion> m_asked;
     std::vector<std::string> m_problems; // the bad lines of the files
@@ -220,8 +196,7 @@ private:
     std::size_t m_answered = 0;
     std::size_t m_failed = 0;
     std::unique_ptr<Progress> m_progress;
-    bool m_refillPosted = false; // a refill waits in the loop's queue
-    bool m_socketsStarted = false;
+    bool m_refillPosted = false;  // a refill waits in the loop's queue
     bool m_inFlightGiven = false; // -j set MaxResolvers
     int m_status = 0;
 };
@@ -311,19 +286,14 @@ std::string TerminalSession::serverText(const CommandLine& line) const
 
 bool TerminalSession::startSockets()
 {
-    sock::StartupData data;
-    if (!acceptSocketsStart(sock::startup(sock::Version11, data), data)) {
+    if (!m_host.startSockets()) {
         std::fprintf(m_streams.err, "dromble: cannot start the sockets interface: %s\n",
                      errorName(sock::lastError()));
         m_status = 1;
         return false;
     }
-    m_socketsStarted = true;
-    setNotificationWindow(&m_window);
-    logSocketsStartup(data);
-    m_window.timerId = m_window.startTimer(TickMilliseconds);
-    // Without the timer no time-out could end a question that gets no answer.
-    if (m_window.timerId == 0) {
+    // Without the tick no time-out could end a question that gets no answer.
+    if (!m_host.startTick()) {
         std::fputs("dromble: Out of Timers\n", m_streams.err);
         m_status = 1;
         return false;
@@ -438,7 +408,7 @@ void TerminalSession::completed(TerminalQuestion& question, int16_t code)
         if (!m_refillPosted) {
             m_refillPosted = true;
             QMetaObject::invokeMethod(
-                &m_window, [this] { refill(); }, Qt::QueuedConnection);
+                &m_host.window(), [this] { refill(); }, Qt::QueuedConnection);
         }
     } else if (m_answered == m_asked.size()) {
         m_loop.quit();
@@ -447,18 +417,11 @@ void TerminalSession::completed(TerminalQuestion& question, int16_t code)
 
 void TerminalSession::stop()
 {
-    if (!m_socketsStarted) {
+    if (!m_host.socketsStarted()) {
         return;
     }
-    m_socketsStarted = false;
     std::fflush(m_streams.out);
-    closeAll();
-    sock::cleanup();
-    setNotificationWindow(nullptr);
-    if (m_window.timerId != 0) {
-        m_window.killTimer(m_window.timerId);
-        m_window.timerId = 0;
-    }
+    m_host.stop();
     setResolvedServer(nullptr);
 }
 

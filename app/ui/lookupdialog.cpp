@@ -10,43 +10,19 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QString>
-#include <QTimerEvent>
 
 #include "app/appsinks.h"
-#include "app/debuglog.h"
 #include "app/lookup.h"
 #include "app/settingsfile.h"
-#include "app/socketsstart.h"
 #include "app/startuplookup.h"
 #include "app/ui/aboutdialog.h"
 #include "app/ui/boxadapters.h"
 #include "app/ui/resultsbox.h"
-#include "app/ui/startupseams.h"
 #include "app/ui/strings.h"
-#include "core/errcodes.h"
-#include "core/services.h"
 #include "core/sinks.h"
-#include "core/tracestream.h"
-#include "net/platform/sockapi.h"
-#include "net/routing.h"
-#include "net/sockets.h"
 #include "wire/recordtypes.h"
 
 namespace {
-
-constexpr int TickMilliseconds = 1000;
-
-// What a test has installed; a null member means the program's own service.
-StartupSeams installedSeams;
-
-// Starts the one-second timer on `window`: its id, or 0 when it cannot start.
-int startTickTimer(QObject& window)
-{
-    if (installedSeams.startTimer != nullptr) {
-        return installedSeams.startTimer(window, TickMilliseconds);
-    }
-    return window.startTimer(TickMilliseconds);
-}
 
 // Tells the user that the one-second timer could not be started and returns when the
 // user has closed the message; ending the program is the caller's part.
@@ -57,22 +33,7 @@ void showOutOfTimers(QWidget* parent)
     box.exec();
 }
 
-// Starts the sockets interface, asking for version 1.1: true when it runs with that
-// version.
-bool startSockets(sock::StartupData& data)
-{
-    return acceptSocketsStart(installedSeams.startSockets != nullptr
-                                  ? installedSeams.startSockets(sock::Version11, data)
-                                  : sock::startup(sock::Version11, data),
-                              data);
-}
-
 } // namespace
-
-void installStartupSeams(const StartupSeams& seams)
-{
-    installedSeams = seams;
-}
 
 LookupDialog::LookupDialog() : m_layout(buildMainLayout(*this))
 {
@@ -128,8 +89,7 @@ bool LookupDialog::initialise()
 
     loadNameServerList(*m_nameServers);
 
-    m_timerId = startTickTimer(*this);
-    if (m_timerId == 0) {
+    if (!m_host.startTick()) {
         showOutOfTimers(this);
         // Nothing is saved and nothing else runs.
         std::_Exit(1);
@@ -137,10 +97,7 @@ bool LookupDialog::initialise()
 
     // A failed start is not reported: every later network operation fails through its
     // own completion path.
-    sock::StartupData data;
-    if (startSockets(data)) {
-        setNotificationWindow(this);
-        logSocketsStartup(data);
+    if (m_host.startSockets()) {
         readLocalHostName();
         startHostLookup();
     }
@@ -153,13 +110,10 @@ void LookupDialog::shutdown()
         return;
     }
     m_shutDown = true;
-    // Pending lookups report CANCELLED while the transcript and the log still take lines.
-    closeAll();
-    // The box holds those lines too while the window is still there.
-    m_resultsView->showPending();
-    sock::cleanup();
-    // Nothing may post to this window once it is gone.
-    setNotificationWindow(nullptr);
+    // Pending lookups report CANCELLED while the transcript and the log still take lines;
+    // the box holds those lines too while the window is still there. Nothing may post to
+    // this window once it is gone.
+    m_host.stop([this] { m_resultsView->showPending(); });
     // No window remains to show a failure: it goes to standard error.
     if (const std::optional<std::string> failure = saveSettings(*m_nameServers)) {
         std::fprintf(stderr, "%s\n", failure->c_str());
@@ -175,17 +129,7 @@ void LookupDialog::done(int result)
 
 bool LookupDialog::event(QEvent* event)
 {
-    return routePostedEvent(event) || QDialog::event(event);
-}
-
-void LookupDialog::timerEvent(QTimerEvent* event)
-{
-    // Only the one-second timer ticks; Qt's own timers on this window keep their meaning.
-    if (m_timerId != 0 && event->timerId() == m_timerId) {
-        tick();
-        return;
-    }
-    QDialog::timerEvent(event);
+    return m_host.handleEvent(event) || QDialog::event(event);
 }
 
 void LookupDialog::resizeEvent(QResizeEvent* event)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/sockethost.h"
 #include "app/ui/mainlayout.h"
 
 class AppSinks;
@@ -16,8 +17,9 @@ class ResultsBoxView;
 // The main dialog: the program's only window, running modally for the whole run. It
 // owns the boxes, the transcript and the other output sinks (installed while it
 // exists), and the lookup controller. Its window is the notification window of the
-// socket layer: posted messages 29000 and 29001 are routed to their objects, and its
-// one-second timer drives every time-out.
+// socket layer, served by its socket host: posted messages (HostLookupMessage and
+// SocketMessage) are routed to their objects, and its one-second timer drives every
+// time-out.
 class LookupDialog final : public QDialog {
 public:
     // Builds the boxes, makes the transcript and the controller and installs the sinks.
@@ -42,11 +44,10 @@ public:
     LookupController& controller() { return *m_controller; }
     AppSinks& sinks() { return *m_sinks; }
     // The id of the one-second timer; 0 before initialise.
-    int timerId() const { return m_timerId; }
+    int timerId() const { return m_host.tickId(); }
 
 protected:
     bool event(QEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -59,6 +60,6 @@ private:
     std::unique_ptr<DialogLookupBoxes> m_boxes;
     std::unique_ptr<AppSinks> m_sinks;
     std::unique_ptr<LookupController> m_controller;
-    int m_timerId = 0;
+    SocketHost m_host{this};
     bool m_shutDown = false;
 };
