@@ -1,129 +1,150 @@
 #include "dns/query.h"
 
+#include <memory>
 #include <new>
-
-#include <netinet/in.h>
+#include <utility>
 
 #include "core/errcodes.h"
 #include "core/sanitizers.h"
 #include "core/settings.h"
-#include "core/sinks.h"
-#include "dns/engineseams.h"
 #include "dns/queryid.h"
-#include "dns/streamquery.h"
-#include "net/platform/socketaddress.h"
-#include "net/platform/socketevents.h"
-#include "net/resolver.h"
-#include "wire/reply.h"
-
-Resolver* resolvedServer = nullptr;
-
-// Constructed in this order at start-up and destroyed in reverse order at exit (the
-// waiting list first); destroying a list destroys none of its members.
-PointerList activeQueries;
-PointerList waitingRequests;
+#include "wire/decode.h"
 
 namespace {
 
-constexpr uint16_t DnsPort = 53; // RFC 1035 section 4.2.1
-
-EngineSeams installed;
-
-QueryRequest* answered = nullptr;
-
-// The port a question goes to: the installed seam's, else 53.
-uint16_t questionPort()
-{
-    return installed.questionPort != 0 ? installed.questionPort : DnsPort;
-}
-
-// The next identifier drawn: from the installed seam, else from newQueryId().
-uint16_t drawQueryId()
-{
-    return installed.queryId != nullptr ? installed.queryId() : newQueryId();
-}
-
-// True when a question in flight carries this identifier.
-bool identifierInUse(uint16_t identifier)
-{
-    for (int16_t i = 0; i < activeQueries.count; ++i) {
-        if (static_cast<const NameQuery*>(activeQueries.items[i])->identifier == identifier) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// A fresh random identifier (RFC 5452 section 9.2) that no question in flight carries,
-// so that a reply can match one question only. At most MaxQueries are in flight, so a
-// free identifier always exists.
-uint16_t freshIdentifier()
-{
-    uint16_t identifier = drawQueryId();
-    while (identifierInUse(identifier)) {
-        identifier = drawQueryId();
-    }
-    return identifier;
-}
-
-// The memory of a query that has ended, waiting for the next one.
-struct SpareBlock {
-    SpareBlock* next;
-};
-// The newest first; as many as were ever destroyed without a new query taking their place,
-// so at most as many as were in flight at once. They stay until the program ends.
-SpareBlock* spareBlocks = nullptr;
-// Under AddressSanitizer every query has memory of its own, so that any use of a query
-// after its end is still caught.
+// Under AddressSanitizer every question has memory of its own, so that any use of a
+// question after its end is still caught.
 #if defined(DROMBLE_ADDRESS_SANITIZER)
 constexpr bool ReuseQueryBlocks = false;
 #else
 constexpr bool ReuseQueryBlocks = true;
 #endif
 
-// The seconds the send of a question, and then its reply, may take.
-int16_t questionSeconds()
+// An answer that carries only the code a question ends with.
+QueryAnswer failed(int16_t code)
 {
-    return clientTimeoutSeconds(settings.ClientTimeout);
+    QueryAnswer answer;
+    answer.code = code;
+    return answer;
 }
 
-// Ends a request that no query can serve with NoBufs. Any line written meanwhile is its
-// own, not that of the question whose end may have freed the slot (and may be released).
-// The request may release itself: the last thing done with it.
-void completeUnserved(QueryRequest* request)
+// Ends a request that no question can serve. The request may release itself: the last
+// thing done with it.
+void completeUnserved(QueryRequest& request)
 {
-    const AnswerScope scope(request);
-    request->complete(err::NoBufs);
-}
-
-// The address family of the server a question goes to now: its socket must be of it.
-int serverFamily()
-{
-    const int family =
-        resolvedServer != nullptr ? familyOf(resolvedServer->socketAddress) : AF_UNSPEC;
-    return family == AF_INET6 ? AF_INET6 : AF_INET;
+    QueryAnswer answer = failed(err::NoBufs);
+    request.complete(answer);
 }
 
 } // namespace
 
-QueryRequest* requestBeingAnswered()
+// One question in flight: its exchange with the server over UDP and, when the reply says
+// the answer did not fit, its exchange over TCP with the server that said so. Made and
+// ended by its engine alone.
+class NameQuery final : private ExchangeClient {
+public:
+    NameQuery(QueryEngine& engine, QueryRequest& request, std::unique_ptr<Exchange> exchange);
+    // Both exchanges close their sockets: the TCP leg's first, then the UDP leg's.
+    ~NameQuery() = default;
+    NameQuery(const NameQuery&) = delete;
+    NameQuery& operator=(const NameQuery&) = delete;
+
+    // Sends the question over its first exchange.
+    void send();
+
+    QueryRequest& request;
+    uint16_t identifier; // the question's DNS ID (a fresh one over TCP)
+    NameQuery* previous = nullptr;
+    NameQuery* next = nullptr;
+
+private:
+    // Takes the reply, or the exchange's error, and ends the question; a datagram reply
+    // with TC set sends the question again over TCP instead.
+    void replied(int16_t error, const uint8_t* bytes, uint16_t received,
+                 const MessageLimits& limits) override;
+    // Says that the answer did not fit and asks the question again, with a fresh ID, over
+    // TCP to the server that sent the truncated reply.
+    void askOverStream();
+    // Asks the question over `exchange`, built afresh with the current identifier.
+    void askOver(Exchange& exchange);
+    // Reports the answer to the request, then ends the question.
+    void finish(QueryAnswer& answer);
+
+    QueryEngine& m_engine;
+    const std::chrono::steady_clock::time_point m_started;
+    std::unique_ptr<Exchange> m_first;    // the first try's exchange (UDP)
+    std::unique_ptr<Exchange> m_fallback; // the TCP leg, once the answer did not fit
+};
+
+NameQuery::NameQuery(QueryEngine& engine, QueryRequest& served, std::unique_ptr<Exchange> exchange)
+    : request(served), identifier(engine.freshIdentifier()), m_engine(engine),
+      m_started(engine.now()), m_first(std::move(exchange))
 {
-    return answered;
 }
 
-AnswerScope::AnswerScope(QueryRequest* request) : m_outer(answered)
+void NameQuery::send()
 {
-    answered = request;
+    askOver(*m_first);
 }
 
-AnswerScope::~AnswerScope()
+void NameQuery::askOver(Exchange& exchange)
 {
-    answered = m_outer;
+    // A name too long for the datagram leaves a length of 0, which the exchange refuses
+    // with Inval: the question then ends with that error and nothing is sent.
+    uint8_t question[DatagramSize];
+    const uint16_t length =
+        buildQuestion(question, DatagramSize, identifier, request.name, request.typeCode);
+    exchange.ask(*this, identifier, question, length, m_engine.m_limits.seconds);
 }
 
-void installEngineSeams(const EngineSeams& seams)
+void NameQuery::replied(int16_t error, const uint8_t* bytes, uint16_t received,
+                        const MessageLimits& limits)
 {
-    installed = seams;
+    Exchange& exchange = m_fallback != nullptr ? *m_fallback : *m_first;
+    if (error == 0 && exchange.transport() == Transport::Udp) {
+        const Header header = decodeHeader(bytes, limits.size);
+        if (answersQuestion(header, identifier) && header.tc) {
+            askOverStream();
+            return;
+        }
+    }
+    QueryAnswer answer = failed(error);
+    answer.server = exchange.server();
+    if (error == 0) {
+        answer.replied = true;
+        answer.reply.assign(bytes, bytes + limits.size);
+        answer.message = decodeMessage(answer.reply.data(), received, limits);
+        answer.classic = classicLines(answer.message, identifier);
+        answer.code = answer.classic.code;
+    }
+    finish(answer);
+}
+
+void NameQuery::askOverStream()
+{
+    request.note("Reply truncated, asking again over TCP");
+    // The question keeps its slot: over either transport it counts once.
+    const uint16_t truncated = identifier;
+    identifier = m_engine.freshIdentifier();
+    m_engine.freeIdentifier(truncated);
+    // The truncated reply came from the server the question went to (the socket is
+    // connected to it), wherever the front end points now.
+    m_fallback = makeExchange(m_first->server(), Transport::Tcp);
+    if (m_fallback == nullptr) {
+        QueryAnswer answer = failed(err::NoBufs);
+        answer.server = m_first->server();
+        finish(answer);
+        return;
+    }
+    askOver(*m_fallback);
+}
+
+void NameQuery::finish(QueryAnswer& answer)
+{
+    answer.elapsed = m_engine.now() - m_started;
+    // The request may release itself in complete(); it is not touched afterwards.
+    request.complete(answer);
+    m_engine.release(this);
 }
 
 QueryRequest::QueryRequest(const char* requestName, uint16_t requestType)
@@ -131,170 +152,141 @@ QueryRequest::QueryRequest(const char* requestName, uint16_t requestType)
 {
 }
 
-void QueryRequest::start(const char* newName)
+void QueryRequest::note(const char*) {}
+
+void QueryRequest::abandoned() {}
+
+EngineLimits engineLimits(const Settings& settings)
 {
-    if (newName != nullptr) {
-        name = newName;
+    return {settings.MaxResolvers, clientTimeoutSeconds(settings.ClientTimeout)};
+}
+
+QueryEngine::QueryEngine(EngineLimits limits, EngineSeams seams) : m_limits(limits), m_seams(seams)
+{
+}
+
+QueryEngine::~QueryEngine()
+{
+    // Waiting requests first, so that no question that ends starts one of them.
+    while (void* waiting = m_waiting.removeFirst()) {
+        static_cast<QueryRequest*>(waiting)->abandoned();
     }
-    if (name == nullptr) {
-        complete(err::Fault); // may release the request: the last thing done with it
+    while (NameQuery* query = m_first) {
+        m_first = query->next;
+        query->request.abandoned();
+        query->~NameQuery();
+        ::operator delete(query);
+    }
+    while (SpareBlock* block = m_spareBlocks) {
+        m_spareBlocks = block->next;
+        ::operator delete(block);
+    }
+}
+
+void QueryEngine::configure(EngineLimits limits)
+{
+    m_limits = limits;
+}
+
+uint16_t QueryEngine::limit() const
+{
+    // The limit is unsigned: one above 32767 is a large limit, not a negative one.
+    return m_limits.inFlight < MaxQueries ? m_limits.inFlight : MaxQueries;
+}
+
+std::chrono::steady_clock::time_point QueryEngine::now() const
+{
+    return m_seams.now != nullptr ? m_seams.now() : std::chrono::steady_clock::now();
+}
+
+uint16_t QueryEngine::freshIdentifier()
+{
+    // At most MaxQueries are in flight, so a free identifier always exists.
+    uint16_t identifier = 0;
+    do {
+        identifier = m_seams.queryId != nullptr ? m_seams.queryId() : newQueryId();
+    } while (m_identifiers.test(identifier));
+    m_identifiers.set(identifier);
+    return identifier;
+}
+
+void QueryEngine::submit(QueryRequest& request)
+{
+    if (request.name == nullptr) {
+        QueryAnswer answer = failed(err::Fault);
+        request.complete(answer); // may release the request: the last thing done with it
         return;
     }
-    NameQuery::submit(this);
-}
-
-void QueryRequest::complete(int16_t) {}
-
-uint16_t queryLimit()
-{
-    // MaxResolvers is unsigned: a limit above 32767 is a large limit, not a negative one.
-    return settings.MaxResolvers < MaxQueries ? settings.MaxResolvers : MaxQueries;
-}
-
-void NameQuery::submit(QueryRequest* request)
-{
-    if (uint16_t(activeQueries.count) < queryLimit()) {
-        startQuery(request);
-    } else if (waitingRequests.insert(request, -1) < 0) {
+    if (m_inFlight < limit()) {
+        start(request);
+    } else if (m_waiting.insert(&request, -1) < 0) {
         // A request that cannot wait ends now, rather than be forgotten.
         completeUnserved(request);
     }
 }
 
-void NameQuery::startQuery(QueryRequest* request)
+void QueryEngine::start(QueryRequest& request)
 {
-    if (new (std::nothrow) NameQuery(request) == nullptr) {
-        completeUnserved(request);
+    void* block = nullptr;
+    if (m_seams.refuseQueryMemory == nullptr || !m_seams.refuseQueryMemory()) {
+        if (ReuseQueryBlocks && m_spareBlocks != nullptr) {
+            block = m_spareBlocks;
+            m_spareBlocks = m_spareBlocks->next;
+        } else {
+            block = ::operator new(sizeof(NameQuery), std::nothrow);
+        }
     }
+    if (block == nullptr) {
+        completeUnserved(request);
+        return;
+    }
+    // The server is read now, when the question actually goes out.
+    QueryServer server = request.server();
+    if (m_seams.questionPort != 0) {
+        server.port = m_seams.questionPort;
+    }
+    std::unique_ptr<Exchange> exchange = makeExchange(server, server.transport);
+    if (exchange == nullptr) {
+        ::operator delete(block);
+        completeUnserved(request);
+        return;
+    }
+    NameQuery* query = new (block) NameQuery(*this, request, std::move(exchange));
+    query->previous = m_last;
+    (m_last != nullptr ? m_last->next : m_first) = query;
+    m_last = query;
+    ++m_inFlight;
+    // The outcome always arrives through the exchange, from the message queue.
+    query->send();
 }
 
-void NameQuery::startWaiting()
+void QueryEngine::startWaiting()
 {
     // The count is read again after each start: a request that could not start has
-    // completed, and its completion may have started a query of its own.
-    while (uint16_t(activeQueries.count) < queryLimit()) {
-        void* next = waitingRequests.removeFirst();
+    // completed, and its completion may have started a question of its own.
+    while (m_inFlight < limit()) {
+        void* next = m_waiting.removeFirst();
         if (next == nullptr) {
             return;
         }
-        startQuery(static_cast<QueryRequest*>(next));
+        start(*static_cast<QueryRequest*>(next));
     }
 }
 
-void* NameQuery::operator new(std::size_t size, const std::nothrow_t&) noexcept
+void QueryEngine::release(NameQuery* query)
 {
-    if (installed.refuseQueryMemory != nullptr && installed.refuseQueryMemory()) {
-        return nullptr;
-    }
-    if (!ReuseQueryBlocks || spareBlocks == nullptr) {
-        return ::operator new(size, std::nothrow);
-    }
-    SpareBlock* block = spareBlocks;
-    spareBlocks = block->next;
-    return block;
-}
-
-void NameQuery::operator delete(void* block) noexcept
-{
-    if (block == nullptr) {
-        return;
-    }
-    if (!ReuseQueryBlocks) {
-        ::operator delete(block);
-        return;
-    }
-    spareBlocks = new (block) SpareBlock{spareBlocks};
-}
-
-void NameQuery::operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    operator delete(block);
-}
-
-NameQuery::NameQuery(QueryRequest* served)
-    : DatagramSocket(serverFamily()), request(served), datagram{}
-{
-    identifier = freshIdentifier();
-    if (activeQueries.insert(this, -1) < 0) {
-        // No memory to grow the list (queryLimit() keeps it below its capacity): a query
-        // that is not counted must not send. It finishes like a failed write, from the
-        // message queue, never inside the call that made it.
-        postEvent(ev::WComplete, err::NoBufs);
-        return;
-    }
-
-    // A name too long for the datagram leaves a length of 0, which the write refuses
-    // with Inval: the request then completes with that error and nothing is sent.
-    questionLength =
-        buildQuestion(datagram, DatagramSize, identifier, request->name, request->typeCode);
-    flush();
-    // The server is read now, when the question actually goes out: a request that
-    // waited for a slot goes to the server resolved at this moment.
-    const Resolver* server = resolvedServer;
-    if (server == nullptr || familyOf(server->socketAddress) == AF_UNSPEC) {
-        // No server to ask (none resolved yet, or the one current when the request
-        // was made has been discarded). The failure takes the path of a failed write:
-        // writeComplete finishes the query later, from the message queue, never inside
-        // this constructor or the destruction of the query that freed the slot.
-        postEvent(ev::WComplete, err::DestAddrReq);
-        return;
-    }
-    // The outcome always arrives through writeComplete.
-    write(datagram, questionLength, server->socketAddress, questionPort(), questionSeconds(), 0);
-}
-
-NameQuery::~NameQuery()
-{
-    activeQueries.remove(this);
+    (query->previous != nullptr ? query->previous->next : m_first) = query->next;
+    (query->next != nullptr ? query->next->previous : m_last) = query->previous;
+    --m_inFlight;
+    freeIdentifier(query->identifier);
     // The oldest waiting request takes the slot and its question goes out before this
-    // query's socket is closed (by the DatagramSocket destructor, which runs next).
+    // question's sockets are closed.
     startWaiting();
-    delete m_stream;
-}
-
-void NameQuery::writeComplete(int16_t error, int length)
-{
-    if (error == 0 && length == questionLength) {
-        // A failure to start the read arrives through readComplete.
-        read(datagram, DatagramSize, questionSeconds());
-        return;
+    query->~NameQuery();
+    if (ReuseQueryBlocks) {
+        static_assert(sizeof(NameQuery) >= sizeof(SpareBlock));
+        m_spareBlocks = new (static_cast<void*>(query)) SpareBlock{m_spareBlocks};
+    } else {
+        ::operator delete(query);
     }
-    // A send that reports no error but not the whole question went out short.
-    finish(error != 0 ? error : int16_t(err::NoBufs));
-}
-
-void NameQuery::readComplete(int16_t error, int length)
-{
-    const AnswerScope scope(request);
-    if (error == 0 && replyTruncated(datagram, identifier)) {
-        askOverStream();
-        return;
-    }
-    // The read asked for at most DatagramSize bytes, so length never exceeds the
-    // buffer; interpretReply bounds every read by DatagramSize as well.
-    finish(interpretReply(error, uint16_t(length), datagram, identifier));
-}
-
-void NameQuery::askOverStream()
-{
-    transcriptLine("Reply truncated, asking again over TCP");
-    // The question keeps its slot: over either transport it counts once.
-    identifier = freshIdentifier();
-    questionLength =
-        buildQuestion(datagram, DatagramSize, identifier, request->name, request->typeCode);
-    m_stream = new (std::nothrow) StreamQuery(*this, familyOf(peer));
-    if (m_stream == nullptr) {
-        finish(err::NoBufs);
-        return;
-    }
-    // The truncated reply came from the server the question went to (the socket is
-    // connected to it), whichever server is current now.
-    m_stream->start(peer, portOf(peer), datagram, questionLength, questionSeconds());
-}
-
-void NameQuery::finish(int16_t code)
-{
-    // The request may release itself in complete(); it is not touched afterwards.
-    request->complete(code);
-    delete this;
 }

@@ -1,25 +1,46 @@
 #pragma once
 
-#include <cstddef>
+#include <bitset>
+#include <chrono>
 #include <cstdint>
-#include <new>
+#include <vector>
 
 #include "core/pointerlist.h"
-#include "net/datagramsocket.h"
-#include "wire/codec.h"
+#include "dns/engineseams.h"
+#include "dns/exchange.h"
+#include "wire/classiclines.h"
+#include "wire/message.h"
 
-class Resolver;
-class StreamQuery;
+struct Settings;
 
-// The name server that questions go to, or null while none is resolved. Owned and
-// replaced by the application, which deletes the old resolver before pointing this
-// elsewhere or to null. The engine reads its address only at the moment a question is
-// sent, so a question that waited for a free slot never reads a discarded server.
-extern Resolver* resolvedServer;
+// What a question completes with: one value, whatever the outcome.
+struct QueryAnswer {
+    QueryAnswer() = default;
+    // The message points into the reply's bytes, which move with it; a copy would not.
+    QueryAnswer(QueryAnswer&&) = default;
+    QueryAnswer& operator=(QueryAnswer&&) = default;
+    QueryAnswer(const QueryAnswer&) = delete;
+    QueryAnswer& operator=(const QueryAnswer&) = delete;
 
-// A request for one question, handed in by the application, which creates, owns and
-// releases it. It learns the outcome only through complete(), called exactly once
-// (unless the program ends first); the engine never touches it afterwards.
+    // 0 or the error the question ends with: the code of its "Complete:" line.
+    int16_t code = 0;
+    // True when a reply was taken: then `message` is it, decoded, and `classic` its lines.
+    bool replied = false;
+    // The bytes the reply was decoded within (a datagram's whole buffer), and the message.
+    std::vector<uint8_t> reply;
+    Message message;
+    // The classic lines of the reply, the code they give and its name servers (empty
+    // without a reply).
+    ClassicLines classic;
+    // The server asked last, with the transport it answered over (or failed on).
+    QueryServer server;
+    // From the moment the question first went out to its end.
+    std::chrono::steady_clock::duration elapsed{};
+};
+
+// A request for one question, handed to a QueryEngine by a front end, which creates, owns
+// and releases it. It learns the outcome only through complete(), called exactly once,
+// unless the engine goes first (abandoned()); the engine never touches it afterwards.
 class QueryRequest {
 public:
     // Keeps both; `name` belongs to the creator and must outlive the request.
@@ -27,12 +48,17 @@ public:
     QueryRequest(const QueryRequest&) = delete;
     QueryRequest& operator=(const QueryRequest&) = delete;
 
-    // Asks the question: `name`, when given, replaces the stored one. Without any
-    // name, complete(Fault) runs before start returns and nothing is sent.
-    void start(const char* name = nullptr);
-    // Called once when the request ends, with 0 or an error code; may release the
+    // The server the question goes to, asked at the moment it is sent: a question that
+    // waited for a free slot goes where its front end points now.
+    virtual QueryServer server() const = 0;
+    // A line the question says while in flight, before its answer (that it goes again
+    // over TCP). Does nothing here.
+    virtual void note(const char* line);
+    // Called once when the question ends; may release the request.
+    virtual void complete(QueryAnswer& answer) = 0;
+    // Called instead of complete() when the engine is destroyed first; may release the
     // request. Does nothing here.
-    virtual void complete(int16_t code);
+    virtual void abandoned();
 
     const char* name;  // the name to ask for, zero-terminated; not owned
     uint16_t typeCode; // QTYPE
@@ -42,93 +68,85 @@ protected:
     ~QueryRequest() = default;
 };
 
-// The request whose reply the engine is taking right now, or null. Every transcript line
-// the engine writes for a question (its verdict, its records, the word that it goes again
-// over TCP) is written while this names that question's request, so a front end with many
-// questions in flight can tell whose line it is.
-QueryRequest* requestBeingAnswered();
-
-// Names `request` as the one being answered for as long as it exists.
-class AnswerScope {
-public:
-    explicit AnswerScope(QueryRequest* request);
-    ~AnswerScope();
-    AnswerScope(const AnswerScope&) = delete;
-    AnswerScope& operator=(const AnswerScope&) = delete;
-
-private:
-    QueryRequest* m_outer;
-};
-
-// Every live query, in order of creation (stored as NameQuery pointers).
-extern PointerList activeQueries;
-// Requests waiting for a free slot, oldest first (stored as QueryRequest pointers).
-extern PointerList waitingRequests;
-
-// The most queries the engine keeps in flight at once, whatever MaxResolvers says. A query
-// holds up to two sockets, its datagram socket and its TCP leg, and each socket takes an
+// The most questions an engine keeps in flight at once, whatever its limits say. A
+// question holds up to two sockets, its UDP leg and its TCP leg, and each socket takes an
 // entry of the service registry, the timer list and the socket registry, which hold at
-// most PointerList::MaxEntries each; while a query is destroyed, the next waiting one is
-// made before the old one's sockets have left them. The rest is room for the services
-// that are no question (the name-server lookups).
+// most PointerList::MaxEntries each; while a question ends, the next waiting one starts
+// before the old one's sockets have left them. The rest is room for the services that are
+// no question (the name-server lookups).
 constexpr int16_t SocketsPerQuery = 2;
 constexpr int16_t RoomForOtherServices = 64;
 constexpr uint16_t MaxQueries =
     (PointerList::MaxEntries - RoomForOtherServices - 1) / SocketsPerQuery;
 
-// The number of queries allowed in flight at once: MaxResolvers, at most MaxQueries.
-uint16_t queryLimit();
+// The limits an engine keeps.
+struct EngineLimits {
+    uint16_t inFlight = 5; // questions in flight at once (MaxResolvers); capped at MaxQueries
+    int16_t seconds = 10;  // for a question's send, and again for its reply (ClientTimeout)
+};
+// The limits of `settings`: MaxResolvers, and ClientTimeout as at least 1 second.
+EngineLimits engineLimits(const Settings& settings);
 
-// One question in flight: a UDP socket carrying one question to the resolved server
-// and taking its one reply; when that reply says the answer did not fit, the question
-// goes again over TCP to the same server, still as this one query. Created and
-// destroyed by the engine alone: at most queryLimit() exist at once, and the destruction
-// of one starts the oldest waiting request before its own socket is closed.
-class NameQuery final : public DatagramSocket {
+class NameQuery;
+
+// The question engine of a front end: it owns the questions waiting for a free slot and
+// those in flight, its limits and its clock. Each question goes to the server its request
+// names, over UDP first; when the reply says the answer did not fit, the question goes
+// again over TCP to the server that said so, still as one question in flight.
+class QueryEngine {
 public:
-    // Starts a query for the request now, or queues it while queryLimit() queries are in
-    // flight. A request that can be neither (no memory for a query, or no room left in
-    // waitingRequests) completes with NoBufs before submit returns.
-    static void submit(QueryRequest* request);
+    explicit QueryEngine(EngineLimits limits = {}, EngineSeams seams = {});
+    // Abandons the waiting requests, then those in flight, oldest first; their questions
+    // never complete.
+    ~QueryEngine();
+    QueryEngine(const QueryEngine&) = delete;
+    QueryEngine& operator=(const QueryEngine&) = delete;
 
-    // Leaves activeQueries, starts the oldest waiting requests while a slot is free (one
-    // that cannot start completes with NoBufs), then releases the socket.
-    ~NameQuery() override;
-    // Takes the reply (or the read's error) to interpretReply and finishes with its code;
-    // a reply with TC set sends the question again over TCP instead.
-    void readComplete(int16_t error, int length) override;
-    // A whole question sent: waits for the reply; else finishes with the error (NoBufs
-    // for a short send).
-    void writeComplete(int16_t error, int length) override;
+    // Takes new limits; questions already in flight keep theirs.
+    void configure(EngineLimits limits);
 
-    // Reports `code` to the request, then destroys the query.
-    void finish(int16_t code);
+    // Asks the request's question now, or once a slot is free: the one admission control.
+    // A request without a name completes with Fault, and one the engine cannot take (no
+    // memory for its question, no room to wait) with NoBufs, before submit returns.
+    void submit(QueryRequest& request);
 
-    // A query is made and destroyed for every question, thousands a second with many in
-    // flight: the memory of those that have ended serves the next ones. No class derives
-    // from it, so every block is of its size.
-    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* block) noexcept;
-    static void operator delete(void* block, const std::nothrow_t&) noexcept;
-
-    QueryRequest* request;          // the request served; not owned
-    uint8_t datagram[DatagramSize]; // the question, then the reply
-    uint16_t questionLength = 0;    // bytes of the question
-    uint16_t identifier = 0;        // the question's DNS ID (a fresh one over TCP)
+    // The questions allowed in flight at once: the limits', at most MaxQueries.
+    uint16_t limit() const;
+    uint16_t inFlight() const { return m_inFlight; }
+    uint16_t waiting() const { return uint16_t(m_waiting.count); }
 
 private:
-    // Registers the query and sends the question at once. Without room in activeQueries
-    // it sends nothing and finishes with NoBufs later, from the message queue.
-    explicit NameQuery(QueryRequest* request);
-    // Creates a query for the request, which sends at once; without memory for one, the
-    // request completes with NoBufs at once.
-    static void startQuery(QueryRequest* request);
-    // Starts waiting requests, oldest first, while fewer than queryLimit() queries are in
-    // flight. A completion that runs meanwhile may submit requests of its own.
-    static void startWaiting();
-    // Says that the answer did not fit and asks the question again, with a fresh ID,
-    // over TCP to the server that sent the truncated reply.
-    void askOverStream();
+    friend class NameQuery;
 
-    StreamQuery* m_stream = nullptr; // the TCP leg, once the question has gone over TCP
+    // Starts a question for the request now; one that cannot start completes with NoBufs.
+    void start(QueryRequest& request);
+    // Starts waiting requests, oldest first, while fewer than limit() are in flight. A
+    // completion that runs meanwhile may submit requests of its own.
+    void startWaiting();
+    // Ends a question: it leaves the questions in flight, the oldest waiting request takes
+    // its slot and sends before the question's sockets close, and its memory serves the
+    // next question.
+    void release(NameQuery* query);
+
+    // A DNS ID that no question in flight carries (RFC 5452 section 9.2): random, and
+    // fresh, so that a reply can match one question only.
+    uint16_t freshIdentifier();
+    void freeIdentifier(uint16_t identifier) { m_identifiers.reset(identifier); }
+    std::chrono::steady_clock::time_point now() const;
+
+    EngineLimits m_limits;
+    const EngineSeams m_seams;
+    PointerList m_waiting; // QueryRequest pointers, oldest first
+    // The questions in flight, oldest first, linked through the questions themselves.
+    NameQuery* m_first = nullptr;
+    NameQuery* m_last = nullptr;
+    uint16_t m_inFlight = 0;
+    std::bitset<65536> m_identifiers; // the DNS IDs in flight
+    // The memory of questions that have ended, newest first, for the next ones: a question
+    // is made for every question asked, thousands a second with many in flight. At most as
+    // many as were ever in flight at once; they go with the engine.
+    struct SpareBlock {
+        SpareBlock* next;
+    };
+    SpareBlock* m_spareBlocks = nullptr;
 };

@@ -3,8 +3,9 @@
 // reads it piece by piece, then its interpretation. A scripted name server on loopback
 // answers the question over UDP with TC set; once the question has come again over TCP,
 // it sends the input's bytes, each piece once Dromble has taken the piece before, and
-// closes its side. Every input must end the question, leave no query and no socket
-// behind, and write only lines the checking sinks let through.
+// closes its side. Every input must end the question, leave no question and no socket
+// behind, and give only lines the checking sinks let through: the trace lines, the line it
+// says in flight and those of its answer.
 //
 // The input: its first byte tells how many bytes of piece sizes follow (each b: a piece
 // of b + 1 bytes); the rest is what the server sends, and what the listed pieces leave
@@ -25,7 +26,6 @@
 #include "dns/query.h"
 #include "fuzz/checkingsinks.h"
 #include "net/platform/sockapi.h"
-#include "net/resolver.h"
 #include "net/sockets.h"
 #include "tests/support/answer.h"
 #include "tests/support/pump.h"
@@ -52,17 +52,33 @@ uint16_t scriptedId()
     std::abort();
 }
 
-// The question of one input, which records that it has ended.
+// The question of one input, to the name server at `server`: it hands the line it says
+// in flight and the lines of its answer to the checks of the sinks, and records that it
+// has ended.
 class ChunkRequest final : public QueryRequest {
 public:
-    ChunkRequest() : QueryRequest("stream.example", 1) {}
-    void complete(int16_t) override { done = true; }
+    explicit ChunkRequest(const QueryServer& server)
+        : QueryRequest("stream.example", 1), m_server(server)
+    {
+    }
+    QueryServer server() const override { return m_server; }
+    void note(const char* line) override
+    {
+        CheckingSinks::check(line, CheckingSinks::LongestTranscriptLine, true);
+    }
+    void complete(QueryAnswer& answer) override
+    {
+        CheckingSinks::checkLines(answer.classic);
+        done = true;
+    }
     bool done = false;
+
+private:
+    const QueryServer m_server;
 };
 
 // What every input shares, set up by the first: the event loop, the window that routes the
-// socket layer's messages, the name server's UDP side and the server resolved at its
-// address.
+// socket layer's messages and the name server's UDP side.
 class Loopback {
 public:
     Loopback()
@@ -75,17 +91,9 @@ public:
         m_udp.script = [this](const Responder::Datagram& question) {
             m_udp.reply(question, truncatedReplyTo(question.data));
         };
-        installSeams();
-        resolvedServer = new Resolver;
-        resolvedServer->socketAddress = m_udp.bound();
-        setPort(resolvedServer->socketAddress, 0);
-        resolvedServer->address = ipv4Of(m_udp.bound());
     }
     ~Loopback()
     {
-        delete resolvedServer;
-        resolvedServer = nullptr;
-        installEngineSeams({});
         setNotificationWindow(nullptr);
         sock::cleanup();
     }
@@ -99,8 +107,7 @@ public:
         // What the name server and the window keep of the questions before is not needed.
         m_udp.received.clear();
         m_window.received.clear();
-        const std::unique_ptr<StreamResponder> stream =
-            listenBeside(m_udp, [this] { installSeams(); });
+        const std::unique_ptr<StreamResponder> stream = listenBeside(m_udp, [] {});
         if (!stream) {
             fail("no port of 127.0.0.1 was free for both UDP and TCP");
         }
@@ -112,22 +119,19 @@ public:
                 connection.close();
             }
         };
-        ChunkRequest request;
-        request.start();
+        // The server is the name server's address and port, taken after any move.
+        ChunkRequest request({m_udp.bound(), m_udp.port(), Transport::Udp});
+        QueryEngine engine({}, {.queryId = scriptedId});
+        engine.submit(request);
         if (!pumpUntil([&] { return request.done; })) {
             fail("the question never ended");
         }
-        if (activeQueries.count != 0 || socketRegistry.count != 0) {
-            fail("a query or a socket outlived its question");
+        if (engine.inFlight() != 0 || socketRegistry.count != 0) {
+            fail("a question or a socket outlived its question");
         }
     }
 
 private:
-    void installSeams()
-    {
-        installEngineSeams({.questionPort = m_udp.port(), .queryId = scriptedId});
-    }
-
     int m_argc = 1;
     char m_name[18] = "fuzz_streamchunks";
     char* m_argv[2] = {m_name, nullptr};

@@ -1,19 +1,20 @@
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <cstddef>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
 #include "core/errcodes.h"
 #include "core/pointerlist.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "dns/engineseams.h"
 #include "net/sockets.h"
 #include "tests/dns/engineharness.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 using Codes = std::vector<int16_t>;
 
@@ -34,28 +36,73 @@ void answerEverything(Responder& responder)
 
 // ---------------------------------------------------------------- one exchange
 
-TEST_F(EngineTest, AWholeExchangeWritesTheRecordLinesAndCompletesWithZero)
+TEST_F(EngineTest, AWholeExchangeAnswersWithTheRecordLinesTheServerAndTheTimeItTook)
 {
-    answerEverything(responder);
+    useEngine({}, {.now = scriptedNow});
     TestRequest& asked = ask("www.example", 15);
-    ASSERT_EQ(activeQueries.count, 1);
-    const uint16_t identifier = query(0)->identifier;
-    EXPECT_TRUE(completions.empty()) << "completed inside start";
+    ASSERT_EQ(engine->inFlight(), 1);
+    EXPECT_TRUE(completions.empty()) << "completed inside submit";
 
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    advanceScriptedClock(250ms);
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
     ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
     EXPECT_EQ(codes(), Codes{0});
     EXPECT_EQ(completions[0].request, &asked);
-    EXPECT_EQ(sinks.lines, Lines{answerLine("www.example")});
+    EXPECT_EQ(lines(), Lines{answerLine("www.example")});
+    EXPECT_TRUE(sinks.lines.empty()) << "the engine wrote to the transcript itself";
+
+    // The answer names the server that answered, over UDP, and the time from the send on.
+    const QueryServer& answered = completions[0].server;
+    EXPECT_EQ(ipv4Of(answered.address), responder.address());
+    EXPECT_EQ(answered.port, responder.port());
+    EXPECT_EQ(answered.transport, Transport::Udp);
+    EXPECT_EQ(completions[0].elapsed, 250ms);
 
     // Exactly the question went out: its identifier, name and type, nothing more.
     ASSERT_EQ(responder.received.size(), 1u);
     uint8_t expected[DatagramSize];
-    const uint16_t length = buildQuestion(expected, DatagramSize, identifier, "www.example", 15);
+    const uint16_t length =
+        buildQuestion(expected, DatagramSize, idOf(responder.received[0].data), "www.example", 15);
     EXPECT_EQ(responder.received[0].data, Bytes(expected, expected + length));
 
-    // The query is gone and its socket closed.
-    EXPECT_EQ(activeQueries.count, 0);
+    // The question is gone and its socket closed.
+    EXPECT_EQ(engine->inFlight(), 0);
     EXPECT_EQ(socketRegistry.count, 0);
+}
+
+TEST_F(EngineTest, TwoQuestionsInFlightToTwoServersEachReachTheirOwnAndTakeItsAnswer)
+{
+    Responder other("127.0.0.2");
+    const QueryServer otherServer = serverAt(other.bound());
+    const TestRequest& first = ask("first.example");
+    const TestRequest& second = ask("second.example", 1, &otherServer);
+    ASSERT_TRUE(
+        pumpUntil([&] { return responder.received.size() == 1 && other.received.size() == 1; }));
+    EXPECT_EQ(askedName(responder.received[0].data), "first.example");
+    EXPECT_EQ(askedName(other.received[0].data), "second.example");
+    EXPECT_EQ(engine->inFlight(), 2);
+
+    // The second server answers first, with an address of its own.
+    other.reply(other.received[0],
+                serverReplyTo(other.received[0].data)
+                    .answer(DnsRecord(DnsName::pointer(12), 1, DnsRdata().ipv4("10.9.8.7")))
+                    .wire());
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 1; }));
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
+
+    EXPECT_EQ(codes(), (Codes{0, 0}));
+    EXPECT_EQ(completions[0].request, &second);
+    EXPECT_EQ(completions[0].lines, Lines{"second.example\tA\t10.9.8.7"});
+    EXPECT_EQ(ipv4Of(completions[0].server.address), other.address());
+    EXPECT_EQ(completions[0].server.port, other.port());
+    EXPECT_EQ(completions[1].request, &first);
+    EXPECT_EQ(completions[1].lines, Lines{answerLine("first.example")});
+    EXPECT_EQ(ipv4Of(completions[1].server.address), responder.address());
+    EXPECT_EQ(completions[1].server.port, responder.port());
+    EXPECT_EQ(responder.received.size(), 1u);
+    EXPECT_EQ(other.received.size(), 1u);
 }
 
 // ---------------------------------------------------------------- replies
@@ -111,11 +158,11 @@ TEST_P(EngineReplyTest, TheReplyDecidesTheCompletionCode)
         responder.reply(question, c.reply(question.data));
     };
     ask("reply.example");
-    const uint16_t identifier = query(0)->identifier;
     ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    ASSERT_EQ(responder.received.size(), 1u);
     EXPECT_EQ(codes(), Codes{c.code});
-    EXPECT_EQ(sinks.lines, c.lines(identifier, "reply.example"));
-    EXPECT_EQ(activeQueries.count, 0);
+    EXPECT_EQ(lines(), c.lines(idOf(responder.received[0].data), "reply.example"));
+    EXPECT_EQ(engine->inFlight(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, EngineReplyTest, ::testing::ValuesIn(replyCases),
@@ -129,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, EngineReplyTest, ::testing::ValuesIn(replyCase
 
 TEST_F(EngineTest, RepliesThatComeAfterTheQuestionFinishedAreDropped)
 {
-    settings.MaxResolvers = 1;
+    engine->configure({.inFlight = 1});
     // Every question is answered twice: the second copy comes after the question ended.
     responder.script = [this](const Responder::Datagram& question) {
         responder.reply(question, answerTo(question.data));
@@ -144,7 +191,7 @@ TEST_F(EngineTest, RepliesThatComeAfterTheQuestionFinishedAreDropped)
     pumpUntilIdle();
 
     EXPECT_EQ(codes(), (Codes{0, 0}));
-    EXPECT_EQ(sinks.lines, (Lines{answerLine("first.example"), answerLine("second.example")}));
+    EXPECT_EQ(lines(), (Lines{answerLine("first.example"), answerLine("second.example")}));
     EXPECT_EQ(responder.received.size(), 2u);
 }
 
@@ -152,45 +199,46 @@ TEST_F(EngineTest, RepliesThatComeAfterTheQuestionFinishedAreDropped)
 
 TEST_F(EngineTest, ASixthLookupWaitsForAFreeSlotAndGoesOutBeforeTheFreedSocketCloses)
 {
-    settings.MaxResolvers = 5;
+    ASSERT_EQ(engine->limit(), 5);
     const char* const names[] = {"n1.example", "n2.example", "n3.example",
                                  "n4.example", "n5.example", "n6.example"};
     std::vector<TestRequest*> requests;
     for (const char* name : names) {
         requests.push_back(&ask(name));
     }
-    ASSERT_EQ(activeQueries.count, 5);
-    ASSERT_EQ(waitingRequests.count, 1);
+    ASSERT_EQ(engine->inFlight(), 5);
+    ASSERT_EQ(engine->waiting(), 1);
 
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 5; }));
     ASSERT_EQ(responder.received.size(), 5u) << "the sixth went out without a free slot";
     std::set<uint16_t> identifiers;
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(askedName(responder.received[i].data), names[i]);
-        EXPECT_EQ(idOf(responder.received[i].data), query(i)->identifier);
-        identifiers.insert(query(i)->identifier);
+        identifiers.insert(idOf(responder.received[i].data));
     }
     EXPECT_EQ(identifiers.size(), 5u) << "two questions in flight share an identifier";
 
-    const int16_t firstId = query(0)->id;
-    identifiers.erase(query(0)->identifier);
+    identifiers.erase(idOf(responder.received[0].data));
     responder.reply(responder.received[0], answerTo(responder.received[0].data));
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 6; }));
 
     ASSERT_EQ(codes(), Codes{0});
     EXPECT_EQ(completions[0].request, requests[0]);
     EXPECT_EQ(askedName(responder.received[5].data), "n6.example");
-    ASSERT_EQ(activeQueries.count, 5);
-    EXPECT_EQ(waitingRequests.count, 0);
-    const NameQuery* sixth = query(4);
-    EXPECT_EQ(sixth->request, requests[5]);
-    EXPECT_EQ(idOf(responder.received[5].data), sixth->identifier);
-    EXPECT_EQ(identifiers.count(sixth->identifier), 0u) << "shares an identifier in flight";
+    ASSERT_EQ(engine->inFlight(), 5);
+    EXPECT_EQ(engine->waiting(), 0);
+    EXPECT_EQ(identifiers.count(idOf(responder.received[5].data)), 0u)
+        << "shares an identifier in flight";
 
+    // Each question has a socket of its own, made in the order the questions went out.
+    const std::vector<int16_t> sockets = tracedIds(sinks, " DatagramSocket::Construct");
+    ASSERT_EQ(sockets.size(), 6u);
+    const int16_t firstId = sockets[0];
+    const int16_t sixthId = sockets[5];
     // The sixth was created once the first had completed, and its question was handed
-    // to the socket before the first query's socket was released.
-    const std::size_t created = sinks.traceIndex(sixth->id, " SocketBase::Construct");
-    const std::size_t written = sinks.traceIndex(sixth->id, " DatagramSocket::write(");
+    // to the socket before the first question's socket was released.
+    const std::size_t created = sinks.traceIndex(sixthId, " SocketBase::Construct");
+    const std::size_t written = sinks.traceIndex(sixthId, " DatagramSocket::write(");
     const std::size_t released = sinks.traceIndex(firstId, " SocketBase::release");
     ASSERT_NE(created, std::string::npos);
     ASSERT_NE(written, std::string::npos);
@@ -199,17 +247,17 @@ TEST_F(EngineTest, ASixthLookupWaitsForAFreeSlotAndGoesOutBeforeTheFreedSocketCl
     EXPECT_LT(written, released);
 }
 
-TEST_F(EngineTest, WaitingRequestsStartInTheOrderTheyWereStarted)
+TEST_F(EngineTest, WaitingRequestsStartInTheOrderTheyWereSubmitted)
 {
-    settings.MaxResolvers = 1;
+    engine->configure({.inFlight = 1});
     answerEverything(responder);
     const char* const names[] = {"a.example", "b.example", "c.example", "d.example"};
     std::vector<TestRequest*> requests;
     for (const char* name : names) {
         requests.push_back(&ask(name));
     }
-    EXPECT_EQ(activeQueries.count, 1);
-    EXPECT_EQ(waitingRequests.count, 3);
+    EXPECT_EQ(engine->inFlight(), 1);
+    EXPECT_EQ(engine->waiting(), 3);
 
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 4; }));
     ASSERT_EQ(responder.received.size(), 4u);
@@ -218,32 +266,32 @@ TEST_F(EngineTest, WaitingRequestsStartInTheOrderTheyWereStarted)
         EXPECT_EQ(completions[i].request, requests[i]);
         EXPECT_EQ(completions[i].code, 0);
     }
-    EXPECT_EQ(activeQueries.count, 0);
+    EXPECT_EQ(engine->inFlight(), 0);
 }
 
 struct LimitCase {
-    uint16_t maxResolvers;
+    uint16_t limit;
     int requests;
     int inFlight; // questions sent at once; the others wait
 };
 
 void PrintTo(const LimitCase& c, std::ostream* out)
 {
-    *out << "MaxResolvers " << c.maxResolvers << ", " << c.requests << " requests";
+    *out << "a limit of " << c.limit << ", " << c.requests << " requests";
 }
 
 class EngineLimitTest : public EngineTest, public ::testing::WithParamInterface<LimitCase> {};
 
 // Limits above 32767 are large limits, not negative ones; 0 sends nothing at all.
-TEST_P(EngineLimitTest, MaxResolversBoundsTheQuestionsInFlight)
+TEST_P(EngineLimitTest, TheLimitBoundsTheQuestionsInFlight)
 {
     const LimitCase& c = GetParam();
-    settings.MaxResolvers = c.maxResolvers;
+    engine->configure({.inFlight = c.limit});
     for (int i = 0; i < c.requests; ++i) {
         ask("limit.example");
     }
-    EXPECT_EQ(activeQueries.count, c.inFlight);
-    EXPECT_EQ(waitingRequests.count, c.requests - c.inFlight);
+    EXPECT_EQ(engine->inFlight(), c.inFlight);
+    EXPECT_EQ(engine->waiting(), c.requests - c.inFlight);
 
     pumpUntil([&] { return responder.received.size() == std::size_t(c.inFlight); });
     EXPECT_EQ(responder.received.size(), std::size_t(c.inFlight));
@@ -253,32 +301,29 @@ TEST_P(EngineLimitTest, MaxResolversBoundsTheQuestionsInFlight)
 INSTANTIATE_TEST_SUITE_P(Limits, EngineLimitTest,
                          ::testing::Values(LimitCase{0, 2, 0}, LimitCase{1, 3, 1},
                                            LimitCase{40000, 3, 3}, LimitCase{65535, 2, 2}),
-                         [](const auto& info) {
-                             return "Max" + std::to_string(info.param.maxResolvers);
-                         });
+                         [](const auto& info) { return "Max" + std::to_string(info.param.limit); });
 
 // ---------------------------------------------------------------- without memory
 
-bool refuseMemory()
+// The engine's memory for new questions is refused while this is set.
+bool refusingMemory = false;
+
+bool refuseWhenAsked()
 {
-    return true;
+    return refusingMemory;
 }
 
-// Fails the growth of one list's element array, as an exhausted heap would.
-PointerList* starvedList = nullptr;
-
-void* starveOneList(void* block, std::size_t bytes)
+// Fails the growth of every list's element array, as an exhausted heap would.
+void* starveEveryList(void*, std::size_t)
 {
-    const bool starved = starvedList != nullptr && block != nullptr && block == starvedList->items;
-    return starved ? nullptr : std::realloc(block, bytes);
+    return nullptr;
 }
 
 struct MemoryCase {
     const char* what;
-    uint16_t maxResolvers;
-    bool (*refuseQueryMemory)();
-    PointerList* starved; // the list whose array cannot grow, or null
-    bool atOnce;          // completes inside start
+    uint16_t limit;
+    bool refuseQuestions; // no memory for a question
+    bool starveLists;     // no list can grow
 };
 
 void PrintTo(const MemoryCase& c, std::ostream* out)
@@ -286,70 +331,67 @@ void PrintTo(const MemoryCase& c, std::ostream* out)
     *out << c.what;
 }
 
-class EngineMemoryTest : public EngineTest, public ::testing::WithParamInterface<MemoryCase> {};
+// Gives the engine and the lists their memory back, whatever a test left.
+class EngineMemoryTest : public EngineTest {
+protected:
+    void TearDown() override
+    {
+        refusingMemory = false;
+        installCollectSeams({});
+        EngineTest::TearDown();
+    }
+};
 
-// A request that the engine cannot take (no memory for its query, no room to wait)
-// completes with NoBufs at once, inside start; a query that cannot join activeQueries
-// completes with NoBufs later, from the message queue. None sends anything.
-TEST_P(EngineMemoryTest, ARequestTheEngineCannotTakeCompletesWithNoBufs)
+class EngineMemoryCaseTest : public EngineMemoryTest,
+                             public ::testing::WithParamInterface<MemoryCase> {};
+
+// A request that the engine cannot take (no memory for its question, no room to wait)
+// completes with NoBufs at once, inside submit, and sends nothing.
+TEST_P(EngineMemoryCaseTest, ARequestTheEngineCannotTakeCompletesWithNoBufsAtOnce)
 {
     const MemoryCase& c = GetParam();
-    settings.MaxResolvers = c.maxResolvers;
-    // The starved list starts again without an array; the requests before fill its first
-    // one (one at least, so that it has one), and one more must grow it.
-    if (c.starved != nullptr) {
-        ASSERT_EQ(c.starved->count, 0);
-        c.starved->assign(PointerList());
-        do {
-            ask("before.example");
-        } while (c.starved->count < c.starved->capacity);
+    useEngine({.inFlight = c.limit}, {.refuseQueryMemory = refuseWhenAsked});
+    refusingMemory = c.refuseQuestions;
+    if (c.starveLists) {
+        installCollectSeams({starveEveryList});
     }
-    ASSERT_TRUE(pumpUntilIdle());
-    const std::size_t sent = responder.received.size();
-    installEngineSeams(
-        {.questionPort = responder.port(), .refuseQueryMemory = c.refuseQueryMemory});
-    starvedList = c.starved;
-    installCollectSeams({starveOneList});
     const TestRequest& refused = ask("refused.example");
     installCollectSeams({});
-    starvedList = nullptr;
-    installEngineSeams({.questionPort = responder.port()});
+    refusingMemory = false;
 
-    EXPECT_EQ(completions.size(), c.atOnce ? 1u : 0u);
-    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
-    EXPECT_EQ(codes(), Codes{err::NoBufs});
+    ASSERT_EQ(codes(), Codes{err::NoBufs});
     EXPECT_EQ(completions[0].request, &refused);
+    EXPECT_EQ(engine->inFlight() + engine->waiting(), 0);
     pumpUntilIdle();
-    EXPECT_EQ(responder.received.size(), sent) << "the refused question went out";
+    EXPECT_TRUE(responder.received.empty()) << "the refused question went out";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Memory, EngineMemoryTest,
-    ::testing::Values(MemoryCase{"NoMemoryForTheQuery", 5, refuseMemory, nullptr, true},
-                      MemoryCase{"NoRoomToWait", 0, nullptr, &waitingRequests, true},
-                      MemoryCase{"NoRoomInFlight", 65535, nullptr, &activeQueries, false}),
-    [](const auto& info) { return std::string(info.param.what); });
+// With a limit of 0 the request can only wait, and nothing but the waiting list grows.
+INSTANTIATE_TEST_SUITE_P(Memory, EngineMemoryCaseTest,
+                         ::testing::Values(MemoryCase{"NoMemoryForTheQuestion", 5, true, false},
+                                           MemoryCase{"NoRoomToWait", 0, false, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
-// A waiting request that cannot get a query when a slot frees completes with NoBufs, and
-// so does the next one: none is left waiting for a slot that no query will free.
-TEST_F(EngineTest, WaitingRequestsThatFindNoMemoryCompleteAndLeaveTheSlotFree)
+// A waiting request that cannot get a question when a slot frees completes with NoBufs,
+// and so does the next one: none is left waiting for a slot that no question will free.
+TEST_F(EngineMemoryTest, WaitingRequestsThatFindNoMemoryCompleteAndLeaveTheSlotFree)
 {
-    settings.MaxResolvers = 1;
+    useEngine({.inFlight = 1}, {.refuseQueryMemory = refuseWhenAsked});
     const TestRequest& first = ask("first.example");
     const TestRequest& second = ask("second.example");
     const TestRequest& third = ask("third.example");
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
 
-    installEngineSeams({.questionPort = responder.port(), .refuseQueryMemory = refuseMemory});
+    refusingMemory = true;
     responder.reply(responder.received[0], answerTo(responder.received[0].data));
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 3; }));
-    installEngineSeams({.questionPort = responder.port()});
+    refusingMemory = false;
     EXPECT_EQ(codes(), (Codes{0, err::NoBufs, err::NoBufs}));
     EXPECT_EQ(completions[1].request, &second);
     EXPECT_EQ(completions[2].request, &third);
     EXPECT_EQ(completions[0].request, &first);
-    EXPECT_EQ(activeQueries.count, 0);
-    EXPECT_EQ(waitingRequests.count, 0);
+    EXPECT_EQ(engine->inFlight(), 0);
+    EXPECT_EQ(engine->waiting(), 0);
 
     answerEverything(responder);
     ask("fourth.example");
@@ -368,16 +410,14 @@ uint16_t nextScriptedId()
     return scriptedIds[scriptedDraws++ % std::size(scriptedIds)];
 }
 
-TEST_F(EngineTest, AnIdentifierInFlightIsDrawnAgainAndFreeOnceItsQueryIsGone)
+TEST_F(EngineTest, AnIdentifierInFlightIsDrawnAgainAndFreeOnceItsQuestionIsGone)
 {
     scriptedDraws = 0;
-    installEngineSeams({.questionPort = responder.port(), .queryId = nextScriptedId});
+    useEngine({}, {.queryId = nextScriptedId});
     ask("first.example");
     ask("second.example");
-    ASSERT_EQ(activeQueries.count, 2);
-    EXPECT_EQ(query(0)->identifier, 7);
-    EXPECT_EQ(query(1)->identifier, 9); // 7 twice more, then 9
-    EXPECT_EQ(scriptedDraws, 4u);
+    ASSERT_EQ(engine->inFlight(), 2);
+    EXPECT_EQ(scriptedDraws, 4u); // 7, then 7 twice more, then 9
 
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 2; }));
     EXPECT_EQ(idOf(responder.received[0].data), 7);
@@ -386,8 +426,9 @@ TEST_F(EngineTest, AnIdentifierInFlightIsDrawnAgainAndFreeOnceItsQueryIsGone)
     responder.reply(responder.received[0], answerTo(responder.received[0].data));
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 1; }));
     ask("third.example");
-    ASSERT_EQ(activeQueries.count, 2);
-    EXPECT_EQ(query(1)->identifier, 7);
+    ASSERT_EQ(engine->inFlight(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 3; }));
+    EXPECT_EQ(idOf(responder.received[2].data), 7);
 }
 
 // ---------------------------------------------------------------- time-outs
@@ -409,13 +450,14 @@ class EngineTimeoutTest : public EngineTest, public ::testing::WithParamInterfac
 TEST_P(EngineTimeoutTest, ASilentServerTimesOutOnTheClientTimeoutThTickAfterTheReadBegan)
 {
     const TimeoutCase& c = GetParam();
-    settings.ClientTimeout = c.clientTimeout;
-    settings.MaxResolvers = 1;
+    Settings chosen;
+    chosen.ClientTimeout = c.clientTimeout;
+    chosen.MaxResolvers = 1;
+    engine->configure(engineLimits(chosen));
     ask("silent.example");
     ask("next.example");
-    const int16_t id = query(0)->id;
     const std::string readLine = " DatagramSocket::read(" + std::to_string(c.seconds) + ")";
-    ASSERT_TRUE(pumpUntil([&] { return sinks.traceIndex(id, readLine) != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil([&] { return tracedIds(sinks, readLine).size() == 1; }));
 
     for (int i = 0; i < c.seconds - 1; ++i) {
         tick();
@@ -467,42 +509,24 @@ TEST_F(EngineTest, ASendThatFailsOrGoesOutShortEndsTheQuestion)
         EXPECT_TRUE(completions.empty()) << c.code << ": completed inside start";
         ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); })) << c.code;
         EXPECT_EQ(codes(), Codes{c.code});
-        EXPECT_EQ(activeQueries.count, 0);
+        EXPECT_EQ(engine->inFlight(), 0);
     }
-    EXPECT_TRUE(sinks.lines.empty());
+    EXPECT_TRUE(lines().empty());
 }
 
-TEST_F(EngineTest, ANameIsTakenFromStartOrFromTheRequestAndWithoutOneNothingIsSent)
+TEST_F(EngineTest, ARequestWithoutANameCompletesWithFaultAtOnceAndNothingIsSent)
 {
-    const struct {
-        const char* constructed;
-        const char* started;
-        const char* asked; // null: no name, completes with Fault
-    } cases[] = {
-        {nullptr, nullptr, nullptr},
-        {nullptr, "b.example", "b.example"},
-        {"a.example", nullptr, "a.example"},
-        {"a.example", "b.example", "b.example"},
-    };
-    std::size_t sent = 0;
-    for (const auto& c : cases) {
+    // Whether or not a slot is free: the request neither goes out nor waits.
+    for (const uint16_t limit : {5, 0}) {
         completions.clear();
-        TestRequest& made = request(c.constructed);
-        made.start(c.started);
-        if (c.asked == nullptr) {
-            // At once, before start returned, with no socket opened.
-            EXPECT_EQ(codes(), Codes{err::Fault});
-            EXPECT_EQ(socketRegistry.count, int16_t(sent));
-        } else {
-            EXPECT_TRUE(completions.empty());
-            ++sent;
-            ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == sent; }));
-            EXPECT_EQ(askedName(responder.received.back().data), c.asked);
-        }
+        engine->configure({.inFlight = limit});
+        ask(nullptr);
+        EXPECT_EQ(codes(), Codes{err::Fault}) << limit;
+        EXPECT_EQ(engine->inFlight() + engine->waiting(), 0) << limit;
+        EXPECT_EQ(socketRegistry.count, 0) << limit;
     }
     pumpUntilIdle();
-    EXPECT_EQ(responder.received.size(), sent);
-    EXPECT_EQ(waitingRequests.count, 0);
+    EXPECT_TRUE(responder.received.empty());
 }
 
 TEST_F(EngineTest, ANameTooLongForTheDatagramCompletesWithInvalAndSendsNothing)
@@ -522,57 +546,50 @@ TEST_F(EngineTest, ANameTooLongForTheDatagramCompletesWithInvalAndSendsNothing)
 
 // ---------------------------------------------------------------- the name server
 
-TEST_F(EngineTest, WithoutAResolvedServerAtSendTimeTheQuestionCompletesWithDestAddrReq)
+TEST_F(EngineTest, WithoutAServerAddressAtSendTimeTheQuestionCompletesWithDestAddrReq)
 {
-    for (const bool none : {true, false}) {
-        completions.clear();
-        if (none) {
-            discardServer();
-        } else {
-            resolveServer(INADDR_NONE); // a resolver that holds no address
-        }
-        ask("nowhere.example");
-        EXPECT_TRUE(completions.empty()) << none << ": completed inside start";
-        ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); })) << none;
-        EXPECT_EQ(codes(), Codes{err::DestAddrReq}) << none;
-        EXPECT_EQ(activeQueries.count, 0);
-    }
+    server.address = noAddress();
+    ask("nowhere.example");
+    EXPECT_TRUE(completions.empty()) << "completed inside submit";
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{err::DestAddrReq});
+    EXPECT_EQ(engine->inFlight(), 0);
     pumpUntilIdle();
     EXPECT_TRUE(responder.received.empty());
 }
 
 TEST_F(EngineTest, AWaitingQuestionWhoseServerWasDiscardedCompletesLaterFromTheQueue)
 {
-    settings.MaxResolvers = 1;
+    engine->configure({.inFlight = 1});
     ask("first.example");
     TestRequest& second = ask("second.example");
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
-    const int16_t firstId = query(0)->id;
+    const std::vector<int16_t> sockets = tracedIds(sinks, " DatagramSocket::Construct");
+    ASSERT_EQ(sockets.size(), 1u);
+    const int16_t firstId = sockets[0];
 
-    discardServer();
+    server.address = noAddress();
     responder.reply(responder.received[0], answerTo(responder.received[0].data));
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
     EXPECT_EQ(codes(), (Codes{0, err::DestAddrReq}));
     EXPECT_EQ(completions[1].request, &second);
-    // Not inside the first query's destruction: that had ended before.
+    // Not inside the first question's end: that had ended before.
     const std::size_t destroyed = sinks.traceIndex(firstId, " SocketBase::Destroy");
     ASSERT_NE(destroyed, std::string::npos);
     EXPECT_LT(destroyed, completions[1].tracesBefore);
     EXPECT_EQ(responder.received.size(), 1u);
 }
 
-TEST_F(EngineTest, AWaitingQuestionGoesToTheServerResolvedWhenItIsSent)
+TEST_F(EngineTest, AWaitingQuestionGoesToTheServerItsRequestNamesWhenItIsSent)
 {
-    // The replacement listens on another loopback address at the same port, since the
-    // question port is one for all servers.
-    Responder replacement("127.0.0.2", responder.port());
+    Responder replacement("127.0.0.2");
     answerEverything(replacement);
-    settings.MaxResolvers = 1;
+    engine->configure({.inFlight = 1});
     ask("first.example");
     ask("second.example");
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
 
-    resolveServer(replacement.address());
+    server = serverAt(replacement.bound());
     responder.reply(responder.received[0], answerTo(responder.received[0].data));
     ASSERT_TRUE(pumpUntil([&] { return completions.size() == 2; }));
 
@@ -580,33 +597,72 @@ TEST_F(EngineTest, AWaitingQuestionGoesToTheServerResolvedWhenItIsSent)
     EXPECT_EQ(responder.received.size(), 1u);
     ASSERT_EQ(replacement.received.size(), 1u);
     EXPECT_EQ(askedName(replacement.received[0].data), "second.example");
-    EXPECT_EQ(sinks.lines, (Lines{answerLine("first.example"), answerLine("second.example")}));
+    EXPECT_EQ(lines(), (Lines{answerLine("first.example"), answerLine("second.example")}));
+}
+
+// A seam that the front ends' tests use: every question goes to its port instead.
+TEST_F(EngineTest, TheQuestionPortSeamTakesThePlaceOfTheServersPort)
+{
+    useEngine({}, {.questionPort = responder.port()});
+    answerEverything(responder);
+    server.port = silentPort();
+    ask("seam.example");
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(responder.received.size(), 1u);
+    EXPECT_EQ(completions[0].server.port, responder.port());
 }
 
 // ---------------------------------------------------------------- shutdown
 
-TEST_F(EngineTest, AtShutdownQuestionsInFlightAndWaitingStayAndNeverComplete)
+// Answers the question that came first, then lets every time-out run out and the event
+// loop fall quiet: whatever could still end a question has had its chance.
+void answerAndWaitOut(Responder& responder)
 {
-    settings.MaxResolvers = 1;
-    ask("flight.example");
-    ask("waiting.example");
-    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
-    const NameQuery* inFlight = query(0);
-
-    closeAll();
-    EXPECT_EQ(inFlight->handle, sock::InvalidSocket);
     responder.reply(responder.received[0], answerTo(responder.received[0].data));
     for (int i = 0; i < 20; ++i) {
         tick();
     }
     pumpUntilIdle();
+}
+
+TEST_F(EngineTest, AtShutdownQuestionsInFlightAndWaitingStayAndNeverComplete)
+{
+    engine->configure({.inFlight = 1});
+    ask("flight.example");
+    ask("waiting.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    ASSERT_EQ(socketRegistry.count, 1);
+    const TimedService* socket = static_cast<TimedService*>(socketRegistry.items[0]);
+
+    closeAll();
+    EXPECT_EQ(socket->handle, sock::InvalidSocket);
+    answerAndWaitOut(responder);
 
     EXPECT_TRUE(completions.empty());
-    EXPECT_TRUE(sinks.lines.empty());
-    ASSERT_EQ(activeQueries.count, 1);
-    EXPECT_EQ(query(0), inFlight);
-    EXPECT_EQ(waitingRequests.count, 1);
+    EXPECT_TRUE(abandoned.empty());
+    EXPECT_EQ(engine->inFlight(), 1);
+    EXPECT_EQ(engine->waiting(), 1);
+    EXPECT_EQ(socketRegistry.count, 1);
     EXPECT_EQ(responder.received.size(), 1u);
+}
+
+TEST_F(EngineTest, AnEngineDestroyedAbandonsTheWaitingThenThoseInFlightOnceAndNeverCompletes)
+{
+    engine->configure({.inFlight = 2});
+    const TestRequest& first = ask("first.example");
+    const TestRequest& second = ask("second.example");
+    const TestRequest& third = ask("third.example");
+    const TestRequest& fourth = ask("fourth.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 2; }));
+
+    engine.reset();
+    EXPECT_EQ(abandoned, (std::vector<const TestRequest*>{&third, &fourth, &first, &second}));
+    EXPECT_EQ(socketRegistry.count, 0);
+    answerAndWaitOut(responder);
+    EXPECT_TRUE(completions.empty());
+    EXPECT_EQ(abandoned.size(), 4u);
+    EXPECT_EQ(responder.received.size(), 2u);
 }
 
 // ---------------------------------------------------------------- the engine's capacity
@@ -648,15 +704,15 @@ TEST_F(EngineTest, ALimitAboveWhatTheEngineHoldsLosesNoQuestion)
         GTEST_SKIP() << "needs " << MaxQueries + 256 << " descriptors";
     }
     sinks.takingTraces = false;
-    settings.MaxResolvers = 65535;
-    settings.ClientTimeout = 2;
+    engine->configure({.inFlight = 65535, .seconds = 2});
+    EXPECT_EQ(engine->limit(), MaxQueries);
     const int waiting = PointerList::MaxEntries;
     const int requests = MaxQueries + waiting + 2;
     for (int i = 0; i < requests; ++i) {
         ask("bulk.example");
     }
-    EXPECT_EQ(activeQueries.count, MaxQueries);
-    EXPECT_EQ(waitingRequests.count, waiting);
+    EXPECT_EQ(engine->inFlight(), MaxQueries);
+    EXPECT_EQ(engine->waiting(), waiting);
     EXPECT_EQ(codes(), (Codes{err::NoBufs, err::NoBufs})) << "the two beyond the waiting list";
 
     for (int round = 0; round < 20 && completions.size() < std::size_t(requests); ++round) {
@@ -679,8 +735,8 @@ TEST_F(EngineTest, ALimitAboveWhatTheEngineHoldsLosesNoQuestion)
     // programs send many datagrams too. Either way each question ends once, with its code.
     EXPECT_EQ(timeouts + refusedSends, requests - 2);
     EXPECT_GT(timeouts, 0);
-    EXPECT_EQ(activeQueries.count, 0);
-    EXPECT_EQ(waitingRequests.count, 0);
+    EXPECT_EQ(engine->inFlight(), 0);
+    EXPECT_EQ(engine->waiting(), 0);
     EXPECT_EQ(socketRegistry.count, 0);
 }
 

@@ -12,10 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "core/errcodes.h"
-#include "tests/support/recordingsinks.h"
 #include "tests/wire/bytes.h"
+#include "tests/wire/replylines.h"
 #include "wire/codec.h"
-#include "wire/reply.h"
 
 namespace {
 
@@ -166,11 +165,10 @@ TEST(NsdReplies, RepliesGiveTheirLines)
         // The reply arrives in the buffer that held the question.
         auto buffer = datagram(e.question);
         std::copy(e.reply.begin(), e.reply.end(), buffer.begin());
-        RecordingSinks sinks;
-        EXPECT_EQ(interpretReply(0, uint16_t(e.reply.size()), buffer.data(), e.id), it->second.code)
-            << e.name << " " << e.id;
-        EXPECT_EQ(sinks.lines, it->second.lines) << e.name << " " << e.id;
-        EXPECT_EQ(sinks.offered, it->second.offered) << e.name << " " << e.id;
+        const ClassicLines shown = datagramLines(buffer.data(), uint16_t(e.reply.size()), e.id);
+        EXPECT_EQ(shown.code, it->second.code) << e.name << " " << e.id;
+        EXPECT_EQ(shown.lines, it->second.lines) << e.name << " " << e.id;
+        EXPECT_EQ(shown.nameServers, it->second.offered) << e.name << " " << e.id;
     }
 }
 
@@ -180,10 +178,10 @@ TEST(NsdReplies, ARecordedReplyToAnotherQuestionIsUnexpected)
     ASSERT_FALSE(exchanges.empty());
     const Exchange& e = exchanges.front();
     const auto buffer = datagram(e.reply);
-    RecordingSinks sinks;
-    EXPECT_EQ(interpretReply(0, uint16_t(e.reply.size()), buffer.data(), uint16_t(e.id + 1)),
-              err::TryAgain);
-    EXPECT_EQ(sinks.lines, Lines{"Unexpected reply : id=4097:4098 qdcount=1 qr=128"});
+    const ClassicLines shown =
+        datagramLines(buffer.data(), uint16_t(e.reply.size()), uint16_t(e.id + 1));
+    EXPECT_EQ(shown.code, err::TryAgain);
+    EXPECT_EQ(shown.lines, Lines{"Unexpected reply : id=4097:4098 qdcount=1 qr=128"});
 }
 
 // Every reply cut short at every length ends with a line and a code, never past its
@@ -194,11 +192,10 @@ TEST(NsdReplies, EveryCutOfEveryReplyEndsCleanly)
         for (size_t cut = 0; cut <= e.reply.size(); ++cut) {
             auto buffer = datagram(e.question);
             std::copy(e.reply.begin(), e.reply.begin() + long(cut), buffer.begin());
-            RecordingSinks sinks;
-            const int16_t code = interpretReply(0, uint16_t(cut), buffer.data(), e.id);
-            EXPECT_TRUE(code == 0 || code == err::NoData || code == err::TryAgain)
+            const ClassicLines shown = datagramLines(buffer.data(), uint16_t(cut), e.id);
+            EXPECT_TRUE(shown.code == 0 || shown.code == err::NoData || shown.code == err::TryAgain)
                 << e.name << " cut at " << cut;
-            EXPECT_FALSE(sinks.lines.empty()) << e.name << " cut at " << cut;
+            EXPECT_FALSE(shown.lines.empty()) << e.name << " cut at " << cut;
         }
     }
 }

@@ -8,8 +8,8 @@
 
 #include "tests/support/dnsmessage.h"
 #include "tests/support/recordingsinks.h"
+#include "tests/wire/replylines.h"
 #include "wire/recordtypes.h"
-#include "wire/reply.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct DataCase {
     Lines lines = {}; // transcript lines (a rejected name's)
 };
 
-// Interprets a reply of the one record in a heap buffer of exactly the message's size, so
+// Prints a reply of the one record in a heap buffer of exactly the message's size, so
 // that any read beyond the RDATA at the message's end is caught by the address sanitizer,
 // and compares its lines: the record line shows its fields only when they fit. The reply is
 // the header [0:12), the question ab.cde A IN [12:24), the record owned by ab.cde (a pointer
@@ -57,7 +57,8 @@ void run(const DataCase& c)
     const auto message = std::make_unique<uint8_t[]>(bytes.size());
     std::memcpy(message.get(), bytes.data(), bytes.size());
 
-    EXPECT_EQ(interpretStreamReply(message.get(), uint16_t(bytes.size()), Id), 0) << c.what;
+    const ClassicLines shown = streamLines(message.get(), uint16_t(bytes.size()), Id);
+    EXPECT_EQ(shown.code, 0) << c.what;
     const std::string start = std::string("ab.cde\t") + typeName(c.type) + "\t";
     Lines expected = c.lines;
     if (c.fit == DataFit::Misfit) {
@@ -65,8 +66,8 @@ void run(const DataCase& c)
                            " Len=" + std::to_string(c.rdata.wire().size()));
     }
     expected.push_back(start + (c.fit == DataFit::Shown ? c.fields : ""));
-    EXPECT_EQ(sinks.lines, expected) << c.what;
-    EXPECT_TRUE(sinks.traces.empty()) << c.what;
+    EXPECT_EQ(shown.lines, expected) << c.what;
+    EXPECT_TRUE(sinks.traces.empty() && sinks.lines.empty()) << c.what;
 }
 
 void runAll(const std::vector<DataCase>& cases)

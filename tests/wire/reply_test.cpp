@@ -7,9 +7,10 @@
 #include "tests/support/dnsmessage.h"
 #include "tests/support/recordingsinks.h"
 #include "tests/wire/bytes.h"
+#include "tests/wire/replylines.h"
 #include "wire/classiclines.h"
+#include "wire/decode.h"
 #include "wire/recordtypes.h"
-#include "wire/reply.h"
 
 namespace {
 
@@ -56,28 +57,21 @@ struct ReplyCase {
     uint16_t identifier = Id;
 };
 
+// Decodes and prints the case's datagram, which writes to no sink.
 void run(const ReplyCase& c)
 {
     RecordingSinks sinks;
     const Bytes bytes = c.reply.wire();
     const auto buffer = datagram(bytes);
     const uint16_t count = c.count < 0 ? uint16_t(bytes.size()) : uint16_t(c.count);
-    EXPECT_EQ(interpretReply(0, count, buffer.data(), c.identifier), c.code) << c.what;
-    EXPECT_EQ(sinks.lines, c.lines) << c.what;
-    EXPECT_EQ(sinks.offered, c.offered) << c.what;
-    EXPECT_TRUE(sinks.traces.empty()) << c.what;
+    const ClassicLines shown = datagramLines(buffer.data(), count, c.identifier);
+    EXPECT_EQ(shown.code, c.code) << c.what;
+    EXPECT_EQ(shown.lines, c.lines) << c.what;
+    EXPECT_EQ(shown.nameServers, c.offered) << c.what;
+    EXPECT_TRUE(sinks.traces.empty() && sinks.lines.empty()) << c.what;
 }
 
-TEST(InterpretReply, ReadErrorsPassThroughWithoutLines)
-{
-    RecordingSinks sinks;
-    const auto buffer = datagram(reply().answer(aRecord).wire());
-    EXPECT_EQ(interpretReply(err::Timeout, 40, buffer.data(), Id), err::Timeout);
-    EXPECT_EQ(interpretReply(err::MsgSize, 40, buffer.data(), Id), err::MsgSize);
-    EXPECT_TRUE(sinks.lines.empty());
-}
-
-TEST(InterpretReply, HeaderChecksAndVerdicts)
+TEST(DatagramLines, HeaderChecksAndVerdicts)
 {
     // The question as it was sent: RD set, nothing else.
     const DnsMessage ownQuestion = DnsMessage().id(Id).rd().question("ab.cde", 1);
@@ -142,7 +136,7 @@ TEST(InterpretReply, HeaderChecksAndVerdicts)
     }
 }
 
-TEST(InterpretReply, RecordLines)
+TEST(DatagramLines, RecordLines)
 {
     const ReplyCase cases[] = {
         {"A", reply().answer(aRecord), {aLine}, 0},
@@ -182,7 +176,7 @@ TEST(InterpretReply, RecordLines)
     }
 }
 
-TEST(InterpretReply, TypesSharingAFormat)
+TEST(DatagramLines, TypesSharingAFormat)
 {
     const DnsRdata www = DnsRdata().name(underAbCde("www"));
     const struct {
@@ -223,7 +217,7 @@ TEST(InterpretReply, TypesSharingAFormat)
     }
 }
 
-TEST(InterpretReply, TypesWithoutADataFormatAreUnexpected)
+TEST(DatagramLines, TypesWithoutADataFormatAreUnexpected)
 {
     const struct {
         uint16_t type;
@@ -240,7 +234,7 @@ TEST(InterpretReply, TypesWithoutADataFormatAreUnexpected)
     }
 }
 
-TEST(InterpretReply, TypesOfTodayFillTheirDataFields)
+TEST(DatagramLines, TypesOfTodayFillTheirDataFields)
 {
     const DnsRecord caa =
         record(257, DnsRdata().u8(0).string("issue").raw(text("ca.example"))); // flags, tag, value
@@ -268,33 +262,33 @@ TEST(InterpretReply, TypesOfTodayFillTheirDataFields)
     }
 }
 
-TEST(InterpretReply, ALongRecordOfTodayKeepsItsWholeLine)
+TEST(DatagramLines, ALongRecordOfTodayKeepsItsWholeLine)
 {
     // A 300-byte key is 400 characters of base64: with owner and fields the line is
     // longer than a trace line holds, and none of it may be lost.
-    RecordingSinks sinks;
     Bytes key;
     for (int i = 0; i < 100; ++i) {
         key.insert(key.end(), {0xfb, 0xef, 0xbe}); // "++++" in base64
     }
     const auto buffer =
         datagram(reply().answer(record(48, DnsRdata().u16(257).u8(3).u8(8).raw(key))).wire());
-    ASSERT_EQ(interpretReply(0, 24 + 12 + 304, buffer.data(), Id), 0);
-    ASSERT_EQ(sinks.lines.size(), 1u);
-    EXPECT_EQ(sinks.lines[0], "ab.cde\tDNSKEY\t257\t3\t8\t" + std::string(400, '+'));
+    const ClassicLines shown = datagramLines(buffer.data(), 24 + 12 + 304, Id);
+    ASSERT_EQ(shown.code, 0);
+    ASSERT_EQ(shown.lines.size(), 1u);
+    EXPECT_EQ(shown.lines[0], "ab.cde\tDNSKEY\t257\t3\t8\t" + std::string(400, '+'));
 }
 
-// A reply over TCP, in a heap buffer of exactly its size, so that a read beyond it is
-// caught by the sanitizers.
-Lines streamLines(const DnsMessage& message, int16_t expectedCode)
+// The lines of a reply over TCP, in a heap buffer of exactly its size, so that a read
+// beyond it is caught by the sanitizers.
+Lines linesOverTcp(const DnsMessage& message, int16_t expectedCode)
 {
-    RecordingSinks sinks;
     const std::vector<uint8_t> bytes(message.wire());
-    EXPECT_EQ(interpretStreamReply(bytes.data(), uint16_t(bytes.size()), Id), expectedCode);
-    return sinks.lines;
+    const ClassicLines shown = streamLines(bytes.data(), uint16_t(bytes.size()), Id);
+    EXPECT_EQ(shown.code, expectedCode);
+    return shown.lines;
 }
 
-TEST(InterpretStreamReply, ARecordLineBeyondItsBoundIsCutWithAMarker)
+TEST(StreamLines, ARecordLineBeyondItsBoundIsCutWithAMarker)
 {
     // An SVCB record (priority 1, target the root) whose mandatory list names keys by
     // the count of each: no-default-alpn (2), port (3) and ech (5). Its line takes 16,
@@ -331,7 +325,7 @@ TEST(InterpretStreamReply, ARecordLineBeyondItsBoundIsCutWithAMarker)
         const std::string whole = "ab.cde\tSVCB\t1\t.\tmandatory=" + names;
         ASSERT_EQ(whole.size() > LongestRecordLine, c.cut) << c.what;
 
-        const Lines lines = streamLines(reply().answer(record(64, rdata)), 0);
+        const Lines lines = linesOverTcp(reply().answer(record(64, rdata)), 0);
         ASSERT_EQ(lines.size(), 1u) << c.what;
         const std::string& line = lines[0];
         if (!c.cut) {
@@ -344,6 +338,7 @@ TEST(InterpretStreamReply, ARecordLineBeyondItsBoundIsCutWithAMarker)
     }
 }
 
+// The engine asks again over TCP when a datagram answers its question with TC set.
 TEST(ReplyTruncated, OnlyTheReplyToTheQuestionWithTcSet)
 {
     const struct {
@@ -357,15 +352,13 @@ TEST(ReplyTruncated, OnlyTheReplyToTheQuestionWithTcSet)
         {"TC set in a reply to another question", reply().tc(), 0x1111, false},
         {"TC set but QR clear", reply().qr(false).tc(), Id, false},
     };
-    RecordingSinks sinks;
     for (const auto& c : cases) {
-        EXPECT_EQ(replyTruncated(datagram(c.reply.wire()).data(), c.identifier), c.truncated)
-            << c.what;
+        const Header header = decodeHeader(datagram(c.reply.wire()).data(), DatagramSize);
+        EXPECT_EQ(answersQuestion(header, c.identifier) && header.tc, c.truncated) << c.what;
     }
-    EXPECT_TRUE(sinks.lines.empty());
 }
 
-TEST(InterpretStreamReply, RepliesBeyond512BytesAreReadInTheBytesReceived)
+TEST(StreamLines, RepliesBeyond512BytesAreReadInTheBytesReceived)
 {
     // 40 addresses: 24 + 40 * 16 = 664 bytes, the last records far beyond 512.
     DnsMessage addresses = reply();
@@ -374,7 +367,7 @@ TEST(InterpretStreamReply, RepliesBeyond512BytesAreReadInTheBytesReceived)
         addresses.answer(record(1, DnsRdata().ipv4("10.2.0." + std::to_string(i))));
         lines.push_back("ab.cde\tA\t10.2.0." + std::to_string(i));
     }
-    EXPECT_EQ(streamLines(DnsMessage(addresses).aa(), 0), lines);
+    EXPECT_EQ(linesOverTcp(DnsMessage(addresses).aa(), 0), lines);
 
     // An owner that points beyond offset 500, which a datagram's may not: to the name
     // x.ab.cde in the CNAME's data, after its owner and fixed fields at 664 + 12 = 676.
@@ -384,17 +377,17 @@ TEST(InterpretStreamReply, RepliesBeyond512BytesAreReadInTheBytesReceived)
     lines.erase(lines.begin());
     lines.push_back("ab.cde\tCNAME\tx.ab.cde");
     lines.push_back("x.ab.cde\tA\t10.9.9.9");
-    EXPECT_EQ(streamLines(addresses, 0), lines);
+    EXPECT_EQ(linesOverTcp(addresses, 0), lines);
 
     DnsMessage cut = reply().answer(aRecord);
     cut.resizeTo(cut.size() - 1);
-    EXPECT_EQ(streamLines(cut, err::TryAgain), (Lines{"RR Data overflow : i=0 of 1+0+0"}));
+    EXPECT_EQ(linesOverTcp(cut, err::TryAgain), (Lines{"RR Data overflow : i=0 of 1+0+0"}));
     // The ID and the first byte of flags only.
-    EXPECT_EQ(streamLines(reply().resizeTo(3), err::TryAgain),
+    EXPECT_EQ(linesOverTcp(reply().resizeTo(3), err::TryAgain),
               (Lines{"Unexpected reply : id=0:4660 qdcount=0 qr=0"}));
 }
 
-TEST(InterpretReply, WalkErrorsAndTheirCounts)
+TEST(DatagramLines, WalkErrorsAndTheirCounts)
 {
     const DnsRecord class3 = record(1, DnsRdata().ipv4("10.1.2.3")).rrClass(3);
     const ReplyCase cases[] = {
@@ -458,7 +451,7 @@ TEST(InterpretReply, WalkErrorsAndTheirCounts)
     }
 }
 
-TEST(InterpretReply, FixedFieldsCutByTheEndOfTheDatagram)
+TEST(DatagramLines, FixedFieldsCutByTheEndOfTheDatagram)
 {
     // Header and question as usual, then the record's owner [24:26), TYPE A [26:28), CLASS
     // IN [28:30), TTL [30:34) and RDLENGTH 4 [34:36), but no data: the bytes received end
@@ -494,7 +487,7 @@ DnsMessage txtEndingAt(uint16_t end)
         .resizeTo(DatagramSize);
 }
 
-TEST(InterpretReply, RecordsMustEndWithin500BytesAfterTheHeader)
+TEST(DatagramLines, RecordsMustEndWithin500BytesAfterTheHeader)
 {
     const std::string line =
         "ab.cde\tTXT\t" + std::string(255, 'x') + "\t" + std::string(219, 'y') + "\t";
@@ -516,7 +509,7 @@ TEST(InterpretReply, RecordsMustEndWithin500BytesAfterTheHeader)
     run({"count above 512", txtEndingAt(512), {line}, 0, {}, 600});
 }
 
-TEST(InterpretReply, RecordDataShorterThanItsFields)
+TEST(DatagramLines, RecordDataShorterThanItsFields)
 {
     const ReplyCase cases[] = {
         {"address of three bytes",
@@ -545,7 +538,7 @@ TEST(InterpretReply, RecordDataShorterThanItsFields)
     }
 }
 
-TEST(InterpretReply, BadNamesInRecordData)
+TEST(DatagramLines, BadNamesInRecordData)
 {
     const ReplyCase cases[] = {
         {"NS pointing too far: nothing offered",
@@ -581,7 +574,7 @@ TEST(InterpretReply, BadNamesInRecordData)
     }
 }
 
-TEST(InterpretReply, ControlBytesFromTheServerAreShownEscaped)
+TEST(DatagramLines, ControlBytesFromTheServerAreShownEscaped)
 {
     const ReplyCase cases[] = {
         {"CR LF in the owner",
@@ -619,19 +612,19 @@ TEST(InterpretReply, ControlBytesFromTheServerAreShownEscaped)
     }
 }
 
-TEST(InterpretReply, AStringOfControlBytesStaysInsideItsLine)
+TEST(DatagramLines, AStringOfControlBytesStaysInsideItsLine)
 {
-    RecordingSinks sinks;
     const auto buffer =
         datagram(reply().answer(record(16, DnsRdata().string(std::string(255, '\x01')))).wire());
-    ASSERT_EQ(interpretReply(0, 36 + 256, buffer.data(), Id), 0);
-    ASSERT_EQ(sinks.lines.size(), 1u);
+    const ClassicLines shown = datagramLines(buffer.data(), 36 + 256, Id);
+    ASSERT_EQ(shown.code, 0);
+    ASSERT_EQ(shown.lines.size(), 1u);
     std::string expected = "ab.cde\tTXT\t";
     while (expected.size() < 511) {
         expected += "\\001";
     }
     expected.resize(511); // a trace line keeps its first 511 characters
-    EXPECT_EQ(sinks.lines[0], expected);
+    EXPECT_EQ(shown.lines[0], expected);
 }
 
 } // namespace

@@ -1,14 +1,12 @@
 // A question whose answer did not fit a datagram goes again over TCP: the scripted name
 // server answers over UDP with TC set and then, over TCP at the same port, as each case
 // says; and a question to a port where nothing listens ends at once.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "core/errcodes.h"
 #include "core/services.h"
@@ -21,6 +19,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
 using Codes = std::vector<int16_t>;
 
@@ -57,8 +56,7 @@ protected:
         responder.script = [this](const Responder::Datagram& question) {
             responder.reply(question, truncatedReplyTo(question.data));
         };
-        stream = listenBeside(responder,
-                              [this] { installEngineSeams({.questionPort = responder.port()}); });
+        stream = listenBeside(responder, [this] { server.port = responder.port(); });
         ASSERT_TRUE(stream) << "no port of 127.0.0.1 was free for both UDP and TCP";
         stream->script = [this](StreamResponder::Connection& connection) {
             const Bytes question = framedQuestion(connection);
@@ -81,13 +79,26 @@ protected:
 
 TEST_F(StreamEngineTest, AnAnswerThatDidNotFitIsAskedAgainOverTcpAndShownWhole)
 {
+    useEngine({}, {.now = scriptedNow});
+    // Each server takes its time: the answer's time covers both legs.
+    responder.script = [this](const Responder::Datagram& question) {
+        advanceScriptedClock(100ms);
+        responder.reply(question, truncatedReplyTo(question.data));
+    };
     answer = [](StreamResponder::Connection& connection, const Bytes& question) {
+        advanceScriptedClock(150ms);
         connection.send(framed(fullAnswerTo(question).wire()));
     };
     ask("big.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return completed(); }));
     EXPECT_EQ(codes(), Codes{0});
-    EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+    EXPECT_EQ(lines(), fullAnswerLines("big.example"));
+
+    // The answer names the server that answered.
+    const QueryServer& answered = completions[0].server;
+    EXPECT_EQ(ipv4Of(answered.address), responder.address());
+    EXPECT_EQ(answered.port, responder.port());
+    EXPECT_EQ(completions[0].elapsed, 250ms);
 
     // The same question over TCP, with a fresh ID, framed with its length.
     ASSERT_EQ(responder.received.size(), 1u);
@@ -98,21 +109,21 @@ TEST_F(StreamEngineTest, AnAnswerThatDidNotFitIsAskedAgainOverTcpAndShownWhole)
     EXPECT_NE(idOf(tcp), idOf(udp));
     EXPECT_EQ(Bytes(tcp.begin() + 2, tcp.end()), Bytes(udp.begin() + 2, udp.end()));
 
-    // The query is gone with both of its sockets.
-    EXPECT_EQ(activeQueries.count, 0);
+    // The question is gone with both of its sockets.
+    EXPECT_EQ(engine->inFlight(), 0);
     EXPECT_EQ(socketRegistry.count, 0);
 }
 
-TEST_F(StreamEngineTest, AQuestionCountsOnceAgainstMaxResolversOverEitherTransport)
+TEST_F(StreamEngineTest, AQuestionCountsOnceAgainstTheLimitOverEitherTransport)
 {
-    settings.MaxResolvers = 1;
+    engine->configure({.inFlight = 1});
     ask("first.example", 1);
     ask("second.example", 1);
     // The first is over TCP now, its server silent: the second still waits.
     ASSERT_TRUE(pumpUntil([&] { return questionArrived(); }));
     ASSERT_TRUE(pumpUntilIdle());
-    EXPECT_EQ(activeQueries.count, 1);
-    EXPECT_EQ(waitingRequests.count, 1);
+    EXPECT_EQ(engine->inFlight(), 1);
+    EXPECT_EQ(engine->waiting(), 1);
     EXPECT_EQ(responder.received.size(), 1u);
 
     // Once the first has its answer, the second goes out.
@@ -177,15 +188,16 @@ TEST_P(StreamFailureTest, EndsTheQuestionWithTheErrorThatSaysWhatHappened)
     ask("big.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return completed(); }));
     EXPECT_EQ(codes(), Codes{GetParam().code});
-    ASSERT_GE(sinks.lines.size(), 1u);
-    EXPECT_EQ(sinks.lines[0], TruncatedLine);
+    const Lines shown = lines();
+    ASSERT_GE(shown.size(), 1u);
+    EXPECT_EQ(shown[0], TruncatedLine);
     if (GetParam().line != nullptr) {
-        ASSERT_EQ(sinks.lines.size(), 2u);
-        EXPECT_EQ(sinks.lines[1].rfind(GetParam().line, 0), 0u) << sinks.lines[1];
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1].rfind(GetParam().line, 0), 0u) << shown[1];
     } else {
-        EXPECT_EQ(sinks.lines.size(), 1u) << "nothing of a broken reply is shown";
+        EXPECT_EQ(shown.size(), 1u) << "nothing of a broken reply is shown";
     }
-    EXPECT_EQ(activeQueries.count, 0);
+    EXPECT_EQ(engine->inFlight(), 0);
     EXPECT_EQ(socketRegistry.count, 0);
 }
 
@@ -231,14 +243,13 @@ TEST_P(StreamTrailingTest, WhatFollowsTheReplyOnTheConnectionIsIgnored)
                 connection.send(both);
             }
         };
-        sinks.lines.clear();
         completions.clear();
         ask("big.example", 1);
         ASSERT_TRUE(pumpUntil([&] { return completed(); }));
         EXPECT_EQ(codes(), Codes{0});
-        EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+        EXPECT_EQ(lines(), fullAnswerLines("big.example"));
         ASSERT_TRUE(pumpUntilIdle());
-        EXPECT_EQ(activeQueries.count, 0);
+        EXPECT_EQ(engine->inFlight(), 0);
         EXPECT_EQ(socketRegistry.count, 0);
     }
     // Each question had a connection of its own, which Dromble closed once it had the reply.
@@ -259,27 +270,26 @@ TEST_F(StreamEngineTest, AReplyThatComesInPiecesIsReadWhole)
     ask("small.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return completed(); }));
     EXPECT_EQ(codes(), Codes{0});
-    EXPECT_EQ(sinks.lines, (Lines{TruncatedLine, answerLine("small.example")}));
+    EXPECT_EQ(lines(), (Lines{TruncatedLine, answerLine("small.example")}));
 
     // A long one in pieces of 100 bytes, and byte by byte: hundreds of pieces.
     for (const std::size_t piece : {100, 1}) {
         answer = [piece](StreamResponder::Connection& connection, const Bytes& question) {
             connection.sendInPieces(framed(fullAnswerTo(question).wire()), piece);
         };
-        sinks.lines.clear();
         completions.clear();
         ask("big.example", 1);
         ASSERT_TRUE(pumpUntil([&] { return completed(); })) << piece;
         EXPECT_EQ(codes(), Codes{0}) << piece;
-        EXPECT_EQ(sinks.lines, fullAnswerLines("big.example")) << piece;
+        EXPECT_EQ(lines(), fullAnswerLines("big.example")) << piece;
     }
 }
 
 TEST_F(StreamEngineTest, TheTcpLegGoesToTheServerThatSentTheTruncatedReplyWhenTheServerChanges)
 {
-    // A second name server at 127.0.0.2, at the port of the first (the seam sends every
-    // question to one port), over UDP and TCP. Every test that holds such a pair holds
-    // its port on 127.0.0.1 for UDP first, so this port of 127.0.0.2 is no other's.
+    // A second name server at 127.0.0.2, at the port of the first, over UDP and TCP.
+    // Every test that holds such a pair holds its port on 127.0.0.1 for UDP first, so this
+    // port of 127.0.0.2 is no other's.
     Responder otherUdp("127.0.0.2", responder.port());
     StreamResponder otherTcp("127.0.0.2", responder.port());
     ASSERT_TRUE(otherTcp.listening()) << "port " << responder.port() << " of 127.0.0.2";
@@ -296,12 +306,13 @@ TEST_F(StreamEngineTest, TheTcpLegGoesToTheServerThatSentTheTruncatedReplyWhenTh
     responder.script = nullptr;
     ask("big.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
-    resolveServer(otherUdp.address());
+    server = serverAt(otherUdp.bound());
     responder.reply(responder.received[0], truncatedReplyTo(responder.received[0].data));
 
     ASSERT_TRUE(pumpUntil([&] { return completed(); }));
     EXPECT_EQ(codes(), Codes{0});
-    EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+    EXPECT_EQ(lines(), fullAnswerLines("big.example"));
+    EXPECT_EQ(ipv4Of(completions[0].server.address), responder.address());
     EXPECT_EQ(stream->accepted(), 1u);
     EXPECT_EQ(otherTcp.accepted(), 0u) << "the new server got a connection";
     EXPECT_TRUE(otherUdp.received.empty());
@@ -313,12 +324,12 @@ TEST_F(StreamEngineTest, NoListenerOverTcpIsAConnectionRefused)
     ask("big.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return completed(); }));
     EXPECT_EQ(codes(), Codes{err::ConnRefused});
-    EXPECT_EQ(sinks.lines, Lines{TruncatedLine});
+    EXPECT_EQ(lines(), Lines{TruncatedLine});
 }
 
 TEST_F(StreamEngineTest, ASilentTcpServerTimesOutOnTheClientTimeoutThTickFromTheExchangesStart)
 {
-    settings.ClientTimeout = 3;
+    engine->configure({.seconds = 3});
     ask("big.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return questionArrived(); }));
     for (int i = 0; i < 2; ++i) {
@@ -329,29 +340,17 @@ TEST_F(StreamEngineTest, ASilentTcpServerTimesOutOnTheClientTimeoutThTickFromThe
     tick();
     ASSERT_TRUE(pumpUntil([&] { return completed(); }));
     EXPECT_EQ(codes(), Codes{err::Timeout});
-    EXPECT_EQ(sinks.lines, Lines{TruncatedLine});
-}
-
-// A UDP port on loopback where nothing listens: bound, then closed again.
-uint16_t silentPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in bound = loopback(htonl(INADDR_LOOPBACK), 0);
-    socklen_t length = sizeof bound;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&bound), sizeof bound), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length), 0);
-    ::close(fd);
-    return ntohs(bound.sin_port);
+    EXPECT_EQ(lines(), Lines{TruncatedLine});
 }
 
 TEST_F(EngineTest, AServerWithNothingListeningIsAConnectionRefusedAtOnce)
 {
-    installEngineSeams({.questionPort = silentPort()});
+    server.port = silentPort();
     ask("www.example", 1);
     // No tick: the port-unreachable message ends the question, not its time-out.
     ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
     EXPECT_EQ(codes(), Codes{err::ConnRefused});
-    EXPECT_TRUE(sinks.lines.empty());
+    EXPECT_TRUE(lines().empty());
 }
 
 // The same exchanges with a server on ::1: its sockets, UDP and TCP, are IPv6 ones.
@@ -364,8 +363,7 @@ protected:
         }
         EngineTest::SetUp();
         v6 = std::make_unique<Responder>("::1");
-        installEngineSeams({.questionPort = v6->port()});
-        resolveServer(addressOf("::1"));
+        server = serverAt(v6->bound());
     }
 
     std::unique_ptr<Responder> v6;
@@ -373,8 +371,7 @@ protected:
 
 TEST_F(Ipv6EngineTest, AServerAtAnIpv6AddressIsAskedOverUdpAndTcpAlike)
 {
-    const auto stream =
-        listenBeside(*v6, [this] { installEngineSeams({.questionPort = v6->port()}); });
+    const auto stream = listenBeside(*v6, [this] { server.port = v6->port(); });
     ASSERT_TRUE(stream) << "no port of ::1 was free for both UDP and TCP";
     v6->script = [this](const Responder::Datagram& question) {
         v6->reply(question, truncatedReplyTo(question.data));
@@ -387,7 +384,7 @@ TEST_F(Ipv6EngineTest, AServerAtAnIpv6AddressIsAskedOverUdpAndTcpAlike)
     ask("big.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
     EXPECT_EQ(codes(), Codes{0});
-    EXPECT_EQ(sinks.lines, fullAnswerLines("big.example"));
+    EXPECT_EQ(lines(), fullAnswerLines("big.example"));
     EXPECT_EQ(v6->received.size(), 1u);
     EXPECT_EQ(stream->accepted(), 1u);
     EXPECT_TRUE(responder.received.empty()) << "nothing went to the IPv4 server";
@@ -397,7 +394,7 @@ TEST_F(Ipv6EngineTest, NothingListeningAtAnIpv6ServerIsAConnectionRefusedAtOnce)
 {
     const uint16_t port = v6->port();
     v6.reset(); // the port is free again: nothing listens there
-    installEngineSeams({.questionPort = port});
+    server.port = port;
     ask("www.example", 1);
     ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
     EXPECT_EQ(codes(), Codes{err::ConnRefused});

@@ -1,10 +1,10 @@
-#include "dns/streamquery.h"
+#include "dns/tcpexchange.h"
 
 #include <cstring>
 
+#include <netinet/in.h>
+
 #include "core/errcodes.h"
-#include "dns/query.h"
-#include "wire/reply.h"
 
 namespace {
 
@@ -15,38 +15,48 @@ uint16_t prefixOf(const uint8_t* bytes)
 
 } // namespace
 
-StreamQuery::StreamQuery(NameQuery& query, int family) : StreamSocket(family), m_query(query) {}
-
-void StreamQuery::start(const SocketAddress& address, uint16_t port, const uint8_t* question,
-                        uint16_t length, int16_t seconds)
+TcpExchange::TcpExchange(const QueryServer& server)
+    : StreamSocket(familyOf(server.address) == AF_INET6 ? AF_INET6 : AF_INET), m_server(server)
 {
-    m_frame[0] = uint8_t(length >> 8);
-    m_frame[1] = uint8_t(length);
-    std::memcpy(m_frame + PrefixSize, question, length);
-    m_frameLength = uint16_t(PrefixSize + length);
-    // The outcome always arrives through connectComplete.
-    connect(address, port, seconds);
 }
 
-void StreamQuery::connectComplete(int16_t error)
+void TcpExchange::ask(ExchangeClient& client, uint16_t, const uint8_t* question, uint16_t length,
+                      int16_t seconds)
+{
+    m_client = &client;
+    const uint16_t framed = length < DatagramSize ? length : uint16_t(DatagramSize);
+    m_frame[0] = uint8_t(framed >> 8);
+    m_frame[1] = uint8_t(framed);
+    std::memcpy(m_frame + PrefixSize, question, framed);
+    m_frameLength = uint16_t(PrefixSize + framed);
+    // The outcome always arrives through connectComplete.
+    connect(m_server.address, m_server.port, seconds);
+}
+
+void TcpExchange::fail(int16_t error)
+{
+    m_client->replied(error, nullptr, 0, streamLimits(0));
+}
+
+void TcpExchange::connectComplete(int16_t error)
 {
     if (error != 0) {
-        m_query.finish(error);
+        fail(error);
         return;
     }
     write(m_frame, m_frameLength);
 }
 
-void StreamQuery::writeComplete(int16_t error, int length)
+void TcpExchange::writeComplete(int16_t error, int length)
 {
     if (error != 0 || length != m_frameLength) {
-        m_query.finish(error != 0 ? error : int16_t(err::NoBufs));
+        fail(error != 0 ? error : int16_t(err::NoBufs));
         return;
     }
     readMore();
 }
 
-void StreamQuery::readMore()
+void TcpExchange::readMore()
 {
     // Until the length is known, the room is the longest reply; then just the rest of
     // the reply.
@@ -54,10 +64,10 @@ void StreamQuery::readMore()
     read(m_reply + m_received, int(end - m_received));
 }
 
-void StreamQuery::readComplete(int16_t error, int length)
+void TcpExchange::readComplete(int16_t error, int length)
 {
     if (error != 0) {
-        m_query.finish(error); // a close, a reset or the time-out before the whole reply
+        fail(error); // a close, a reset or the time-out before the whole reply
         return;
     }
     m_received += uint32_t(length);
@@ -68,7 +78,7 @@ void StreamQuery::readComplete(int16_t error, int length)
     const uint16_t promised = prefixOf(m_reply);
     if (promised == 0) {
         // An empty message: no reply is that short, so the framing cannot be trusted.
-        m_query.finish(err::MsgSize);
+        fail(err::MsgSize);
         return;
     }
     const uint32_t whole = PrefixSize + promised;
@@ -80,6 +90,5 @@ void StreamQuery::readComplete(int16_t error, int length)
     // known may also have taken bytes after it: the start of another message, which a
     // connection may carry (RFC 7766 section 6.2.1). They are not part of the reply and
     // are ignored.
-    const AnswerScope scope(m_query.request);
-    m_query.finish(interpretStreamReply(m_reply + PrefixSize, promised, m_query.identifier));
+    m_client->replied(0, m_reply + PrefixSize, promised, streamLimits(promised));
 }
