@@ -128,8 +128,10 @@ void NameQuery::askOverStream()
     identifier = m_engine.freshIdentifier();
     m_engine.freeIdentifier(truncated);
     // The truncated reply came from the server the question went to (the socket is
-    // connected to it), wherever the front end points now.
-    m_fallback = makeExchange(m_first->server(), Transport::Tcp);
+    // connected to it), wherever the front end points now; it is asked over TCP.
+    QueryServer sender = m_first->server();
+    sender.transport = Transport::Tcp;
+    m_fallback = makeExchange(sender, Transport::Tcp);
     if (m_fallback == nullptr) {
         QueryAnswer answer = failed(err::NoBufs);
         answer.server = m_first->server();

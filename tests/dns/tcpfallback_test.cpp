@@ -94,10 +94,11 @@ TEST_F(StreamEngineTest, AnAnswerThatDidNotFitIsAskedAgainOverTcpAndShownWhole)
     EXPECT_EQ(codes(), Codes{0});
     EXPECT_EQ(lines(), fullAnswerLines("big.example"));
 
-    // The answer names the server that answered.
+    // The answer names the server that answered, now over TCP.
     const QueryServer& answered = completions[0].server;
     EXPECT_EQ(ipv4Of(answered.address), responder.address());
     EXPECT_EQ(answered.port, responder.port());
+    EXPECT_EQ(answered.transport, Transport::Tcp);
     EXPECT_EQ(completions[0].elapsed, 250ms);
 
     // The same question over TCP, with a fresh ID, framed with its length.
@@ -197,6 +198,7 @@ TEST_P(StreamFailureTest, EndsTheQuestionWithTheErrorThatSaysWhatHappened)
     } else {
         EXPECT_EQ(shown.size(), 1u) << "nothing of a broken reply is shown";
     }
+    EXPECT_EQ(completions[0].server.transport, Transport::Tcp);
     EXPECT_EQ(engine->inFlight(), 0);
     EXPECT_EQ(socketRegistry.count, 0);
 }
