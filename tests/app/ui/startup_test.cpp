@@ -50,8 +50,13 @@ int16_t grantVersionOne(uint16_t version, sock::StartupData& data)
     return result;
 }
 
+// The dialog starts its timer before the sockets: when the timer fails, the sockets
+// interface has not started (status 4 tells it had).
 int refuseTimer(QObject&, int)
 {
+    if (sock::started() || notificationWindow() != nullptr) {
+        std::_Exit(4);
+    }
     return 0;
 }
 
