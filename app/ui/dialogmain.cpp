@@ -17,7 +17,6 @@ extern "C" __attribute__((visibility("default"))) int drombleDialogMain(int argc
         std::fputs(noDisplayLine(*reason).c_str(), stderr);
         return 1;
     }
-    int status = 0;
     {
         std::optional<DisplayGuard> guard(std::in_place);
         QApplication application(argc, argv);
@@ -27,8 +26,8 @@ extern "C" __attribute__((visibility("default"))) int drombleDialogMain(int argc
 
         LookupApp app;
         app.start();
-        status = app.finish();
     }
     checkLeaksNow();
-    return status;
+    // A dialog that could not start its timer has ended the process with status 1.
+    return 0;
 }
