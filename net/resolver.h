@@ -8,8 +8,8 @@
 #include "core/services.h"
 #include "net/platform/socketaddress.h"
 
-// Every live Resolver, in order of construction; dispatch() walks it for message 29000
-// (stored as TimedService pointers).
+// Every live Resolver, in order of construction; dispatch() walks it for
+// HostLookupMessage (stored as TimedService pointers).
 extern PointerList resolverRegistry;
 
 // Turns a host name, or an IPv4 or IPv6 address written as text, into a socket address

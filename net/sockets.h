@@ -17,8 +17,8 @@ class QObject;
 // every call overwrites.
 const char* eventNames(uint32_t mask);
 
-// Every live SocketBase, in order of construction; dispatch() walks it for message
-// 29001 (stored as TimedService pointers).
+// Every live SocketBase, in order of construction; dispatch() walks it for
+// SocketMessage (stored as TimedService pointers).
 extern PointerList socketRegistry;
 
 // The window to which the platform's notifications and the layer's own postings go.

@@ -14,21 +14,22 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The boxes of the main dialog (template 102), in tab order, with the dialog units they
-// were placed in. The dialog owns every box.
+// were placed in. Each box with an id has the ControlId of its own name (nameServer has
+// ControlId::NameServer, results ControlId::Results...). The dialog owns every box.
 struct MainLayout {
     DialogUnits units;
     QLabel* nameServerLabel = nullptr;
-    QComboBox* nameServer = nullptr; // 1000: editable, its list kept in the order added
+    QComboBox* nameServer = nullptr; // editable, its list kept in the order added
     QLabel* nameLabel = nullptr;
-    QLineEdit* name = nullptr; // 1001
+    QLineEdit* name = nullptr;
     QLabel* typeLabel = nullptr;
-    QComboBox* type = nullptr;         // 1002: drop-down list without edit field
-    QPushButton* lookup = nullptr;     // 1003: the default button (Enter)
-    QPushButton* close = nullptr;      // 1: the dialog's OK command
-    QPushButton* save = nullptr;       // 1009
-    QPushButton* about = nullptr;      // 1010
-    QPlainTextEdit* results = nullptr; // 1005: read-only, wrapping
-    QFrame* minimumMark = nullptr;     // 1006: hidden; its far corner is the minimum size
+    QComboBox* type = nullptr;     // drop-down list without edit field
+    QPushButton* lookup = nullptr; // the default button (Enter)
+    QPushButton* close = nullptr;  // the dialog's OK command
+    QPushButton* save = nullptr;
+    QPushButton* about = nullptr;
+    QPlainTextEdit* results = nullptr; // read-only, wrapping
+    QFrame* minimumMark = nullptr;     // hidden; its far corner is the minimum size
 };
 
 // Builds the main dialog onto `dialog`: caption "Dromble", window icon, frame with
