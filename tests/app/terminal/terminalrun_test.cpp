@@ -146,9 +146,9 @@ private:
     uint16_t m_port = 0;
 };
 
-// The questions go to `responder` (at the port of the engine's seam); Dromble.ini lies in
-// a fresh configuration folder, the system's resolver configuration is a fixture file in
-// a folder of its own, and every setting and seam is restored afterwards.
+// The questions go to `responder` (at the port of the seams each run's engine is given);
+// Dromble.ini lies in a fresh configuration folder, the system's resolver configuration is
+// a fixture file in a folder of its own, and every setting and seam is restored afterwards.
 class TerminalRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -156,7 +156,6 @@ protected:
         ASSERT_TRUE(config.valid() && systemFolder.valid() && work.valid());
         m_saved = settings;
         settings = Settings{};
-        installEngineSeams({responder.port(), nullptr});
         installSystemNameServerSeams({m_resolvConf.c_str()});
         sock::installHostLookupSeams({nullptr, nullptr, knownAddresses});
         writeResolvConf("# no name server\n");
@@ -165,21 +164,20 @@ protected:
     {
         sock::installHostLookupSeams({});
         installSystemNameServerSeams({});
-        installEngineSeams({});
         settings = m_saved;
     }
 
     // Runs the terminal form with `words`, as the program does: prepare(), then ask()
-    // when it may go on; `progress` as when standard error is a terminal. Standard output
-    // is `into` when given.
-    static Outcome run(const Words& words, bool progress = false, std::FILE* into = nullptr)
+    // when it may go on, its engine with `seams`; `progress` as when standard error is a
+    // terminal. Standard output is `into` when given.
+    Outcome run(const Words& words, bool progress = false, std::FILE* into = nullptr)
     {
         MemStream out;
         MemStream err;
         Outcome outcome;
         {
-            TerminalRun terminal(words,
-                                 {into != nullptr ? into : out.file(), err.file(), progress});
+            TerminalRun terminal(words, {into != nullptr ? into : out.file(), err.file(), progress},
+                                 seams);
             outcome.prepared = terminal.prepare();
             if (outcome.prepared) {
                 terminal.ask();
@@ -211,7 +209,7 @@ protected:
             MemStream err;
             int status = 100;
             {
-                TerminalRun terminal(words, {out.file(), err.file(), false});
+                TerminalRun terminal(words, {out.file(), err.file(), false}, seams);
                 if (terminal.prepare()) {
                     const rlim_t limit = limitOf();
                     const rlimit lowered{limit, limit};
@@ -261,6 +259,8 @@ protected:
     testsupport::TempDir work;
     testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().string()};
     Responder responder{"127.0.0.1"};
+    // The seams of each run's engine: its questions go to the port of `responder`.
+    EngineSeams seams{responder.port()};
 
 private:
     Settings m_saved;
@@ -283,7 +283,7 @@ TEST_P(ThreeQuestionsTest, GiveThreeBlocksOfLfEndedLines)
         }
         v6 = std::make_unique<Responder>("::1");
         server = v6.get();
-        installEngineSeams({server->port(), nullptr});
+        seams.questionPort = server->port();
     }
     // The second is answered authoritatively: a verdict line stands before its record.
     server->script = [server](const Datagram& question) {
@@ -313,11 +313,14 @@ TEST_P(ThreeQuestionsTest, GiveThreeBlocksOfLfEndedLines)
 INSTANTIATE_TEST_SUITE_P(Servers, ThreeQuestionsTest,
                          ::testing::Values("127.0.0.1", "::1", "[::1]", "ns6.test"));
 
-// How many questions fly at once: -j, else MaxResolvers of Dromble.ini.
+// How many questions fly at once: -j, else MaxResolvers of Dromble.ini. The limit is the
+// run's own: MaxResolvers in the program's settings stays what Dromble.ini gave (or its
+// default), whatever -j says and even where a limit of 0 runs one at a time.
 struct InFlightCase {
     Words options;
     const char* ini;
     std::size_t limit;
+    uint16_t maxResolvers; // settings.MaxResolvers after the run
 };
 
 void PrintTo(const InFlightCase& c, std::ostream* out)
@@ -387,6 +390,7 @@ TEST_P(InFlightTest, HoldsTheLimitInFlightAndPrintsEachBlockWholeAsItCompletes)
     EXPECT_FALSE(rescued) << "fewer than " << limit << " questions were ever in flight";
     EXPECT_EQ(most, limit);
     EXPECT_EQ(responder.received.size(), 2 * limit);
+    EXPECT_EQ(settings.MaxResolvers, GetParam().maxResolvers);
 
     Lines expected;
     for (auto name = held.rbegin(); name != held.rend(); ++name) {
@@ -404,20 +408,20 @@ TEST_P(InFlightTest, HoldsTheLimitInFlightAndPrintsEachBlockWholeAsItCompletes)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, InFlightTest,
-    ::testing::Values(InFlightCase{{"-j", "3"}, "[Settings]\nMaxResolvers=5\n", 3},
-                      InFlightCase{{"-j64"}, "[Settings]\nMaxResolvers=2\n", 64},
-                      InFlightCase{{}, "[Settings]\nMaxResolvers=4\n", 4},
+    ::testing::Values(InFlightCase{{"-j", "3"}, "[Settings]\nMaxResolvers=5\n", 3, 5},
+                      InFlightCase{{"-j64"}, "[Settings]\nMaxResolvers=2\n", 64, 2},
+                      // Without MaxResolvers in Dromble.ini the setting keeps its default.
+                      InFlightCase{{"-j", "7"}, "", 7, 5},
+                      InFlightCase{{}, "[Settings]\nMaxResolvers=4\n", 4, 4},
                       // 0 would start nothing: one at a time, then.
-                      InFlightCase{{}, "[Settings]\nMaxResolvers=0\n", 1},
-                      InFlightCase{{}, "", 5}));
+                      InFlightCase{{}, "[Settings]\nMaxResolvers=0\n", 1, 0},
+                      InFlightCase{{}, "", 5, 5}));
 
 // One question's answer does not fit a datagram and comes over TCP; the others' UDP
 // replies are held until that TCP question has come, then sent just before its answer.
 TEST_F(TerminalRunTest, TheTruncatedLineStandsInTheBlockOfItsQuestionOnly)
 {
-    const auto stream = listenBeside(responder, [this] {
-        installEngineSeams({responder.port(), nullptr});
-    });
+    const auto stream = listenBeside(responder, [this] { seams.questionPort = responder.port(); });
     ASSERT_TRUE(stream) << "no port of 127.0.0.1 was free for both UDP and TCP";
     std::vector<Datagram> held;
     bool tcpAnswered = false;
@@ -490,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TerminalRunTest, AQuestionToAPortWhereNothingListensEndsAtOnceRefused)
 {
     const ClosedUdpPort closed;
-    installEngineSeams({closed.port(), nullptr});
+    seams.questionPort = closed.port();
     const Outcome outcome = run({"@127.0.0.1", "gone.test"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "");
@@ -548,6 +552,8 @@ TEST_F(TerminalRunTest, AMaxResolversAboveTheEnginesCeilingIsLoweredAndSaidAndEv
             << outcome.err;
     }
     EXPECT_EQ(sorted(blocksOf(outcome.out)), sorted(expected));
+    // The run lowered its own limit, not the setting.
+    EXPECT_EQ(settings.MaxResolvers, 40000);
 }
 
 // No descriptor left for even one socket: the question ends with the system's reason.
