@@ -10,89 +10,96 @@
 #include "app/transcript.h"
 #include "core/errcodes.h"
 #include "core/settings.h"
+#include "core/sinks.h"
 #include "core/tracestream.h"
 #include "net/platform/socketaddress.h"
 #include "wire/recordtypes.h"
 
 static_assert(LookupRequest::MaxNameLength == MaxAskedNameLength);
 
-ServerResolver* pendingServer = nullptr;
-int16_t serverError = 0;
-
-namespace {
-
-LookupController* theController = nullptr;
-
-} // namespace
-
-void setResolvedServer(Resolver* server)
-{
-    Resolver* discarded = resolvedServer;
-    resolvedServer = server;
-    if (discarded != server) {
-        delete discarded;
-    }
-}
-
-LookupRequest::LookupRequest(const char* name, uint16_t typeCode)
-    : QueryRequest(nameField, typeCode)
+LookupRequest::LookupRequest(LookupController& controller, const char* name, uint16_t typeCode)
+    : QueryRequest(nameField, typeCode), m_controller(controller)
 {
     const std::size_t length = ::strnlen(name, MaxNameLength);
     std::memcpy(nameField, name, length);
     nameField[length] = '\0';
 }
 
-void LookupRequest::complete(int16_t code)
+QueryServer LookupRequest::server() const
 {
-    if (theController != nullptr) {
-        theController->report(completeLine(code, nameField));
+    QueryServer server;
+    if (const ServerResolver* resolved = m_controller.resolvedServer()) {
+        server.address = resolved->socketAddress;
     }
+    return server;
+}
+
+void LookupRequest::note(const char* line)
+{
+    transcriptLine(line);
+}
+
+void LookupRequest::complete(QueryAnswer& answer)
+{
+    for (const std::string& line : answer.classic.lines) {
+        transcriptLine(line.c_str());
+    }
+    for (const std::string& name : answer.classic.nameServers) {
+        offerNameServer(name.c_str());
+    }
+    m_controller.report(completeLine(answer.code, nameField));
     delete this;
 }
 
-ServerResolver::ServerResolver(std::string name) : m_name(std::move(name)) {}
+void LookupRequest::abandoned()
+{
+    delete this;
+}
+
+ServerResolver::ServerResolver(LookupController& controller, std::string name)
+    : m_controller(controller), m_name(std::move(name))
+{
+}
 
 void ServerResolver::resolved(int16_t error)
 {
-    serverError = error;
-    pendingServer = nullptr;
+    m_controller.m_serverError = error;
+    m_controller.m_pendingServer = nullptr;
     if (error != 0) {
-        if (theController != nullptr) {
-            TraceStream line;
-            line << "Error " << errorName(error) << " resolving " << m_name.c_str() << "\r\n"
-                 << TraceStream::ends;
-            theController->report(line.text);
-        }
+        TraceStream line;
+        line << "Error " << errorName(error) << " resolving " << m_name.c_str() << "\r\n"
+             << TraceStream::ends;
+        m_controller.report(line.text);
         // The question that waited for this server is not sent.
         delete this;
         return;
     }
-    setResolvedServer(this);
-    if (theController != nullptr) {
-        theController->addToHistory(m_name);
-        // Reads the boxes afresh. If the Name Server text has changed meanwhile, this
-        // run discards the server just resolved (deleting this object), so nothing
-        // touches it after the call.
-        theController->lookup();
-    }
+    m_controller.setResolvedServer(this);
+    m_controller.addToHistory(m_name);
+    // Reads the boxes afresh. If the Name Server text has changed meanwhile, this run
+    // discards the server just resolved (deleting this object), so nothing touches it
+    // after the call.
+    m_controller.lookup();
 }
 
 LookupController::LookupController(LookupBoxes& boxes, Transcript& transcript,
-                                   NameServerList& nameServers)
-    : m_boxes(boxes), m_transcript(transcript), m_nameServers(nameServers)
+                                   NameServerList& nameServers, QueryEngine& engine)
+    : m_boxes(boxes), m_transcript(transcript), m_nameServers(nameServers), m_engine(engine)
 {
-    theController = this;
 }
 
 LookupController::~LookupController()
 {
     setResolvedServer(nullptr);
-    theController = nullptr;
 }
 
-LookupController* LookupController::current()
+void LookupController::setResolvedServer(ServerResolver* server)
 {
-    return theController;
+    ServerResolver* discarded = m_resolvedServer;
+    m_resolvedServer = server;
+    if (discarded != server) {
+        delete discarded;
+    }
 }
 
 void LookupController::report(const char* message)
@@ -118,18 +125,18 @@ void LookupController::lookup()
     // A new Name Server text (case matters) discards the state of the old one. While a
     // lookup is pending, or with an empty box, nothing changes: an empty box keeps a
     // resolved server in use.
-    if (pendingServer == nullptr && !m_serverText.empty() && m_serverText != m_lastServerText) {
+    if (m_pendingServer == nullptr && !m_serverText.empty() && m_serverText != m_lastServerText) {
         setResolvedServer(nullptr);
-        serverError = 0;
+        m_serverError = 0;
         m_lastServerText = m_serverText;
     }
 
-    if (resolvedServer == nullptr) {
-        if (serverError != 0) {
+    if (m_resolvedServer == nullptr) {
+        if (m_serverError != 0) {
             report("Name server not found");
         } else if (m_serverText.empty()) {
             report("Name server not specified");
-        } else if (pendingServer != nullptr) {
+        } else if (m_pendingServer != nullptr) {
             report("Still trying to find name server");
         } else {
             startServerLookup();
@@ -165,10 +172,10 @@ void LookupController::lookup()
     }
     report(queryLine({m_nameText, m_typeIndex}));
 
-    LookupRequest* request =
-        new (std::nothrow) LookupRequest(m_nameText.c_str(), typeListEntry(m_typeIndex).code);
+    LookupRequest* request = new (std::nothrow)
+        LookupRequest(*this, m_nameText.c_str(), typeListEntry(m_typeIndex).code);
     if (request != nullptr) {
-        request->start(request->nameField);
+        m_engine.submit(*request);
     }
 }
 
@@ -193,13 +200,13 @@ void LookupController::startServerLookup()
         reportServerText(problem);
         return;
     }
-    ServerResolver* resolver = new (std::nothrow) ServerResolver(m_serverText);
+    ServerResolver* resolver = new (std::nothrow) ServerResolver(*this, m_serverText);
     if (resolver == nullptr) {
         return;
     }
-    // A lookup the platform refuses reports inside resolve(), which clears pendingServer
-    // again and deletes the resolver: pendingServer is set only while a lookup runs.
-    pendingServer = resolver;
+    // A lookup the platform refuses reports inside resolve(), which clears the pending
+    // server again and deletes the resolver: it is set only while a lookup runs.
+    m_pendingServer = resolver;
     resolver->resolve(resolver->name().c_str(), timeoutSeconds(settings.InitialTimeout));
 }
 

@@ -7,6 +7,7 @@
 #include "dns/query.h"
 #include "net/resolver.h"
 
+class LookupController;
 class NameServerList;
 class Transcript;
 
@@ -30,7 +31,8 @@ protected:
 };
 
 // One question of the lookup, with its own copy of the name. Created by the lookup and
-// then owned by the query engine until it completes; it releases itself in complete().
+// then held by the query engine until it completes; it releases itself in complete(), or
+// in abandoned() when the engine goes first.
 class LookupRequest final : public QueryRequest {
 public:
     static constexpr std::size_t NameFieldSize = 130;
@@ -39,38 +41,43 @@ public:
     static constexpr std::size_t MaxNameLength = NameFieldSize - 1;
 
     // Copies `name`, cut at MaxNameLength bytes so the field is never overrun, and asks
-    // for `typeCode`.
-    LookupRequest(const char* name, uint16_t typeCode);
+    // for `typeCode`, reporting to `controller`.
+    LookupRequest(LookupController& controller, const char* name, uint16_t typeCode);
 
-    // Reports "Complete:", the code's name and the name, then releases the request.
-    void complete(int16_t code) override;
+    // The server the controller has resolved at this moment; none while there is none.
+    QueryServer server() const override;
+    // Writes the line to the transcript.
+    void note(const char* line) override;
+    // Writes the reply's lines, offers its name servers to the history, reports
+    // "Complete:", the code's name and the name, then releases the request.
+    void complete(QueryAnswer& answer) override;
+    void abandoned() override;
 
     char nameField[NameFieldSize];
+
+private:
+    LookupController& m_controller;
 };
 
 // The lookup of the name server the user chose. It owns itself while its lookup runs;
-// after a success it becomes resolvedServer (which then owns it) and the lookup runs
+// after a success its controller takes it as the resolved server and the lookup runs
 // again by itself; after a failure it reports the error and deletes itself.
 class ServerResolver final : public Resolver {
 public:
     // Keeps its own copy of the Name Server text.
-    explicit ServerResolver(std::string name);
+    ServerResolver(LookupController& controller, std::string name);
 
-    // Records the outcome in the name-server state, then reports a failure or runs the
-    // lookup again; may delete this resolver.
+    // Records the outcome in the controller's name-server state, then reports a failure or
+    // runs the lookup again; may delete this resolver.
     void resolved(int16_t error) override;
 
     // The Name Server text this resolver resolves.
     const std::string& name() const { return m_name; }
 
 private:
+    LookupController& m_controller;
     const std::string m_name;
 };
-
-// The name-server lookup in progress, or null: set only while its lookup really runs.
-extern ServerResolver* pendingServer;
-// Why the last name-server lookup failed; 0 when it did not.
-extern int16_t serverError;
 
 // Why a Name Server text cannot be asked, as the start of the line that says so with the
 // text: one meant as an IPv6 address (it holds a ":") that is none, or that names an
@@ -78,25 +85,18 @@ extern int16_t serverError;
 // resolved.
 const char* serverTextProblem(const std::string& text);
 
-// Points resolvedServer at `server` (null: none) and deletes the server it held, in one
-// step, so that nothing can read a discarded server.
-void setResolvedServer(Resolver* server);
-
 // The lookup flow of the main dialog: what pressing Lookup does, how the chosen name
-// server is turned into an address and kept (resolvedServer, pendingServer and
-// serverError, with lastServerText), and the lines a lookup reports. The main dialog
-// owns the one controller; while it exists, current() reaches it, and the completion
-// hooks of the name-server lookups and of the questions report through it.
+// server is turned into an address and kept (the resolved server, the pending lookup and
+// the last lookup's error, with lastServerText), and the lines a lookup reports. Its
+// questions go through the engine it is given, which must outlive it.
 class LookupController {
 public:
-    LookupController(LookupBoxes& boxes, Transcript& transcript, NameServerList& nameServers);
-    // Deletes resolvedServer, then clears current().
+    LookupController(LookupBoxes& boxes, Transcript& transcript, NameServerList& nameServers,
+                     QueryEngine& engine);
+    // Deletes the resolved server.
     ~LookupController();
     LookupController(const LookupController&) = delete;
     LookupController& operator=(const LookupController&) = delete;
-
-    // The controller of the main dialog, or null while there is none.
-    static LookupController* current();
 
     // The Lookup command: reads the boxes, settles the name server (resolving it first
     // when its text is new) and sends the question for the name and the selected type. A
@@ -111,19 +111,34 @@ public:
 
     // The Name Server text the name-server state holds for.
     const std::string& lastServerText() const { return m_lastServerText; }
+    // The name server whose address is known, or null.
+    const ServerResolver* resolvedServer() const { return m_resolvedServer; }
+    // The name-server lookup in progress, or null: set only while its lookup really runs.
+    ServerResolver* pendingServer() const { return m_pendingServer; }
+    // Why the last name-server lookup failed; 0 when it did not.
+    int16_t serverError() const { return m_serverError; }
 
 private:
+    friend class ServerResolver;
+
     // Resolves m_serverText; on success the lookup runs again by itself. A text meant as
     // an IPv6 address that is none gets one line instead.
     void startServerLookup();
     // Writes `what` followed by the Name Server text.
     void reportServerText(const char* what);
+    // Takes `server` (null: none) as the resolved server and deletes the one it held, in
+    // one step, so that nothing can read a discarded server.
+    void setResolvedServer(ServerResolver* server);
 
     LookupBoxes& m_boxes;
     Transcript& m_transcript;
     NameServerList& m_nameServers;
+    QueryEngine& m_engine;
     std::string m_nameText;   // the Name box as read, or the reversed name of an address
     std::string m_serverText; // the Name Server box as read, without blanks at its ends
     int16_t m_typeIndex = -1; // the Type list's row as read
     std::string m_lastServerText;
+    ServerResolver* m_resolvedServer = nullptr; // owned
+    ServerResolver* m_pendingServer = nullptr;  // owns itself
+    int16_t m_serverError = 0;
 };

@@ -15,47 +15,47 @@
 namespace {
 
 constexpr std::size_t HostNameSize = 128;
-char localHostName[HostNameSize] = "unknown";
 
-// The lookup of localHostName: a failure reports one line, a success shows nothing.
-// Always deletes itself when it ends.
+// The lookup of the local host's name, which it holds: a failure reports one line, a
+// success shows nothing. Always deletes itself when it ends.
 class HostResolver final : public Resolver {
 public:
-    // `hostName` must outlive the lookup (it is localHostName).
-    explicit HostResolver(const char* hostName) : m_hostName(hostName) {}
+    explicit HostResolver(LookupController& controller) : m_controller(controller)
+    {
+        // gethostname may leave a cut name unterminated; only a name it returned whole is
+        // taken.
+        char name[HostNameSize] = {};
+        if (::gethostname(name, sizeof name) == 0 &&
+            std::memchr(name, '\0', sizeof name) != nullptr) {
+            std::memcpy(m_hostName, name, sizeof name);
+        }
+    }
 
     void resolved(int16_t error) override
     {
-        LookupController* controller = LookupController::current();
-        if (error != 0 && controller != nullptr) {
+        if (error != 0) {
             // Unlike the other error lines, this one has no CR LF of its own.
             TraceStream line;
             line << "Error " << errorName(error) << " resolving " << m_hostName
                  << TraceStream::ends;
-            controller->report(line.text);
+            m_controller.report(line.text);
         }
         delete this;
     }
 
+    const char* hostName() const { return m_hostName; }
+
 private:
-    const char* const m_hostName;
+    LookupController& m_controller;
+    char m_hostName[HostNameSize] = "unknown";
 };
 
 } // namespace
 
-void readLocalHostName()
+void startHostLookup(LookupController& controller)
 {
-    // gethostname may leave a cut name unterminated; only a name it returned whole is taken.
-    char name[HostNameSize] = {};
-    if (::gethostname(name, sizeof name) == 0 && std::memchr(name, '\0', sizeof name) != nullptr) {
-        std::memcpy(localHostName, name, sizeof name);
-    }
-}
-
-void startHostLookup()
-{
-    HostResolver* resolver = new (std::nothrow) HostResolver(localHostName);
+    HostResolver* resolver = new (std::nothrow) HostResolver(controller);
     if (resolver != nullptr) {
-        resolver->resolve(localHostName, timeoutSeconds(settings.InitialTimeout));
+        resolver->resolve(resolver->hostName(), timeoutSeconds(settings.InitialTimeout));
     }
 }

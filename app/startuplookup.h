@@ -1,12 +1,10 @@
 #pragma once
 
-// The lookup of the local host's name that the main dialog makes at start-up, once the
-// sockets interface runs: a failure adds one line to the transcript, a success shows
-// nothing.
+class LookupController;
 
-// Fills the local host's name from the system's host name; it holds "unknown" until a
-// call succeeds, and after a failure it keeps what it held.
-void readLocalHostName();
-// Starts the lookup of the local host's name with InitialTimeout seconds. Without memory
-// for the resolver, no lookup is made.
-void startHostLookup();
+// The lookup of the local host's name that the main dialog makes at start-up, once the
+// sockets interface runs: a failure adds one line to `controller`'s transcript, a success
+// shows nothing. The name is the system's host name, "unknown" when it cannot be read
+// whole. The lookup has InitialTimeout seconds; without memory for its resolver, none is
+// made.
+void startHostLookup(LookupController& controller);

@@ -50,8 +50,7 @@ DialogDriver::DialogDriver(const std::string& server, long port, const std::stri
                            long resolvers)
     : m_config(settingsText(server, resolvers)), m_name(name), m_answerStart(name + "\tA\t")
 {
-    installEngineSeams({.questionPort = uint16_t(port == 53 ? 0 : port)});
-    m_dialog = std::make_unique<LookupDialog>();
+    m_dialog = std::make_unique<LookupDialog>(EngineSeams{.questionPort = uint16_t(port)});
     // The dialog has installed its own sinks: every line goes on to them through these.
     m_dialogSinks = &m_dialog->sinks();
     installSinks(this);
@@ -61,7 +60,6 @@ DialogDriver::~DialogDriver()
 {
     m_dialog->layout().close->click();
     m_dialog.reset();
-    installEngineSeams({});
 }
 
 bool DialogDriver::open()
@@ -95,7 +93,9 @@ void DialogDriver::pressLookup()
 
 bool DialogDriver::finishQuestions(const std::function<bool()>& also)
 {
-    return runUntil([&also] { return lookupsIdle() && also(); }, HangGuard);
+    return runUntil(
+        [&] { return lookupsIdle(m_dialog->controller(), m_dialog->engine()) && also(); },
+        HangGuard);
 }
 
 std::string_view DialogDriver::transcript() const

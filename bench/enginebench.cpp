@@ -10,7 +10,6 @@
 // Prints "enginebench resolvers=M questions=N answered=A failed=F us_per_question=T" and exits 1
 // unless every question completed with NOERROR.
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -20,17 +19,14 @@
 #include "app/appsinks.h"
 #include "app/lookup.h"
 #include "app/nameserverlist.h"
+#include "app/sockethost.h"
 #include "bench/countingview.h"
 #include "bench/eventloop.h"
 #include "bench/options.h"
 #include "bench/stopwatch.h"
-#include "core/services.h"
 #include "core/settings.h"
 #include "core/sinks.h"
-#include "dns/engineseams.h"
-#include "net/platform/sockapi.h"
-#include "net/routing.h"
-#include "net/sockets.h"
+#include "dns/query.h"
 
 namespace {
 
@@ -80,12 +76,6 @@ private:
     std::vector<std::string> m_entries{""};
 };
 
-// The notification window, as the main dialog is one: routes every posted message.
-class RoutingWindow final : public QObject {
-public:
-    bool event(QEvent* event) override { return routePostedEvent(event) || QObject::event(event); }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,19 +87,16 @@ int main(int argc, char** argv)
     // Qt reads no option of ours (it would take --name for itself).
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
-    settings.MaxResolvers = uint16_t(run->inflight);
-    installEngineSeams({.questionPort = uint16_t(run->port == 53 ? 0 : run->port)});
+    // The run's engine: the settings' time-outs, the run's questions in flight and port.
+    EngineLimits limits = engineLimits(settings);
+    limits.inFlight = uint16_t(run->inflight);
+    QueryEngine engine(limits, {.questionPort = uint16_t(run->port)});
 
-    sock::StartupData data;
-    if (sock::startup(sock::Version11, data) != 0) {
-        std::fprintf(stderr, "enginebench: the sockets interface does not start\n");
+    SocketHost host;
+    if (!host.startSockets() || !host.startTick()) {
+        std::fprintf(stderr, "enginebench: the sockets interface or the tick does not start\n");
         return 1;
     }
-    RoutingWindow window;
-    setNotificationWindow(&window);
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [] { tick(); });
-    ticks.start(1000);
 
     const std::string& name = run->name;
     CountingView view(name);
@@ -121,12 +108,13 @@ int main(int argc, char** argv)
         AppSinks sinks(view, history);
         ScopedSinks installed(sinks);
         FixedBoxes boxes(run->server, name);
-        LookupController controller(boxes, sinks.transcript(), history);
+        LookupController controller(boxes, sinks.transcript(), history, engine);
         const auto completed = [&view] { return view.answered() + view.failed(); };
 
         // The first lookup resolves the server, then asks by itself.
         controller.lookup();
-        finished = runUntil([&] { return completed() == 1 && lookupsIdle(); }, HangGuard) &&
+        finished = runUntil([&] { return completed() == 1 && lookupsIdle(controller, engine); },
+                            HangGuard) &&
                    view.answered() == 1;
         untimed = view.answered();
         const Stopwatch clock;
@@ -135,13 +123,12 @@ int main(int argc, char** argv)
         }
         finished =
             finished &&
-            runUntil([&] { return completed() == 1 + run->count && lookupsIdle(); }, HangGuard);
+            runUntil(
+                [&] { return completed() == 1 + run->count && lookupsIdle(controller, engine); },
+                HangGuard);
         perQuestion = clock.microseconds() / double(run->count);
-        closeAll();
+        host.stop();
     }
-    setNotificationWindow(nullptr);
-    sock::cleanup();
-    installEngineSeams({});
 
     const long answered = view.answered() - untimed;
     std::printf("enginebench resolvers=%ld questions=%ld answered=%ld failed=%ld "

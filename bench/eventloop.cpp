@@ -22,7 +22,7 @@ bool runUntil(const std::function<bool()>& done, std::chrono::seconds guard)
     return true;
 }
 
-bool lookupsIdle()
+bool lookupsIdle(const LookupController& controller, const QueryEngine& engine)
 {
-    return pendingServer == nullptr && activeQueries.count == 0 && waitingRequests.count == 0;
+    return controller.pendingServer() == nullptr && engine.inFlight() == 0 && engine.waiting() == 0;
 }

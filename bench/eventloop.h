@@ -8,6 +8,9 @@
 // only a guard against a hang, far beyond what a run that works takes.
 bool runUntil(const std::function<bool()>& done, std::chrono::seconds guard);
 
-// True when no lookup is under way: no name-server lookup pending, and no question of the
-// query engine in flight or waiting.
-bool lookupsIdle();
+class LookupController;
+class QueryEngine;
+
+// True when no lookup of `controller` is under way: no name-server lookup pending, and no
+// question of `engine` in flight or waiting.
+bool lookupsIdle(const LookupController& controller, const QueryEngine& engine);

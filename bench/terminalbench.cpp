@@ -78,7 +78,6 @@ int main(int argc, char** argv)
     // The same event loop as the program's terminal form.
     chooseTerminalEventLoop();
     QCoreApplication application(qtArgc, argv);
-    installEngineSeams({.questionPort = uint16_t(run->port == 53 ? 0 : run->port)});
 
     std::vector<std::string> arguments{"@" + run->server, "-f", questions};
     if (jobs) {
@@ -87,7 +86,8 @@ int main(int argc, char** argv)
     double perQuestion = 0;
     int status = 0;
     {
-        TerminalRun terminal(arguments, TerminalStreams{out, stderr, false});
+        TerminalRun terminal(arguments, TerminalStreams{out, stderr, false},
+                             {.questionPort = uint16_t(run->port)});
         if (terminal.prepare()) {
             const Stopwatch clock;
             terminal.ask();
@@ -95,7 +95,6 @@ int main(int argc, char** argv)
         }
         status = terminal.exitStatus();
     }
-    installEngineSeams({});
     const bool written = std::fclose(out) == 0;
 
     std::printf("terminalbench inflight=%ld questions=%ld status=%d us_per_question=%.2f\n",

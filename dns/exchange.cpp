@@ -5,9 +5,9 @@
 #include "dns/tcpexchange.h"
 #include "dns/udpexchange.h"
 
-std::unique_ptr<Exchange> makeExchange(const QueryServer& server, Transport transport)
+std::unique_ptr<Exchange> makeExchange(const QueryServer& server)
 {
-    switch (transport) {
+    switch (server.transport) {
     case Transport::Udp:
         return std::unique_ptr<Exchange>(new (std::nothrow) UdpExchange(server));
     case Transport::Tcp:

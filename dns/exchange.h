@@ -54,5 +54,5 @@ public:
     virtual const QueryServer& server() const = 0;
 };
 
-// A new exchange with `server` over `transport`; null without memory for one.
-std::unique_ptr<Exchange> makeExchange(const QueryServer& server, Transport transport);
+// A new exchange with `server` over its transport; null without memory for one.
+std::unique_ptr<Exchange> makeExchange(const QueryServer& server);

@@ -131,10 +131,10 @@ void NameQuery::askOverStream()
     // connected to it), wherever the front end points now; it is asked over TCP.
     QueryServer sender = m_first->server();
     sender.transport = Transport::Tcp;
-    m_fallback = makeExchange(sender, Transport::Tcp);
+    m_fallback = makeExchange(sender);
     if (m_fallback == nullptr) {
         QueryAnswer answer = failed(err::NoBufs);
-        answer.server = m_first->server();
+        answer.server = sender;
         finish(answer);
         return;
     }
@@ -247,7 +247,7 @@ void QueryEngine::start(QueryRequest& request)
     if (m_seams.questionPort != 0) {
         server.port = m_seams.questionPort;
     }
-    std::unique_ptr<Exchange> exchange = makeExchange(server, server.transport);
+    std::unique_ptr<Exchange> exchange = makeExchange(server);
     if (exchange == nullptr) {
         ::operator delete(block);
         completeUnserved(request);

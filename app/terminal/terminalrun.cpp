@@ -61,7 +61,7 @@ void appendLine(std::string& block, std::string_view line)
 } // namespace
 
 // One question of the run, with the lines it has gathered so far. Owned by the session
-// for the whole run, so the engine's requestBeingAnswered() always names a live one.
+// for the whole run.
 class TerminalQuestion final : public QueryRequest {
 public:
     TerminalQuestion(TerminalSession& session, AskedQuestion asked)
@@ -71,7 +71,17 @@ public:
         name = m_asked.name.c_str();
     }
 
-    void complete(int16_t code) override;
+    QueryServer server() const override;
+    void note(const char* line) override { say(line); }
+    // Takes the reply's lines into the block, then hands the question to the session.
+    void complete(QueryAnswer& answer) override;
+
+    // Writes a transcript line of the question to the debug log and to its block.
+    void say(const char* line)
+    {
+        writeLog(line);
+        appendLine(block, line);
+    }
 
     const AskedQuestion& asked() const { return m_asked; }
     std::string block; // the transcript lines so far, each ending in LF
@@ -81,9 +91,9 @@ private:
     const AskedQuestion m_asked;
 };
 
-// Trace lines go to the debug log; transcript lines to the log and to the block of the
-// question being answered. No name server is offered to a history: the terminal keeps
-// none.
+// Trace lines go to the debug log. The questions write their own transcript lines; a line
+// of no question has no block to stand in, and goes to the log and to standard error. No
+// name server is offered to a history: the terminal keeps none.
 class TerminalSinks final : public LoggingSinks {
 public:
     explicit TerminalSinks(std::FILE* err) : m_err(err) {}
@@ -94,15 +104,9 @@ public:
             return;
         }
         writeLog(text);
-        // Every question of a run is a TerminalQuestion. A line of no question has no
-        // block to stand in; it still reaches the user.
-        if (QueryRequest* request = requestBeingAnswered()) {
-            appendLine(static_cast<TerminalQuestion*>(request)->block, text);
-        } else {
-            std::string line;
-            appendLine(line, text);
-            std::fputs(line.c_str(), m_err);
-        }
+        std::string line;
+        appendLine(line, text);
+        std::fputs(line.c_str(), m_err);
     }
     void offerNameServer(const char*) override {}
 
@@ -110,7 +114,7 @@ private:
     std::FILE* const m_err;
 };
 
-// The name server of the run; once resolved, resolvedServer owns it.
+// The name server of the run, which the session keeps once resolved.
 class TerminalServer final : public Resolver {
 public:
     explicit TerminalServer(QEventLoop& loop) : m_loop(loop) {}
@@ -131,9 +135,10 @@ private:
 
 class TerminalSession {
 public:
-    TerminalSession(std::vector<std::string> arguments, TerminalStreams streams)
+    TerminalSession(std::vector<std::string> arguments, TerminalStreams streams,
+                    const EngineSeams& seams)
         : m_arguments(std::move(arguments)), m_streams(streams), m_sinks(streams.err),
-          m_outIsTerminal(::isatty(::fileno(streams.out)) == 1)
+          m_outIsTerminal(::isatty(::fileno(streams.out)) == 1), m_engine({}, seams)
     {
         installSinks(&m_sinks);
     }
@@ -148,6 +153,8 @@ public:
     void ask();
     int exitStatus() const { return m_status; }
     void completed(TerminalQuestion& question, int16_t code);
+    // The resolved name server, which every question goes to.
+    const QueryServer& server() const { return m_server; }
 
 private:
     // Ends the run with a usage error: one line, status 2.
@@ -171,11 +178,13 @@ private:
     std::string serverText(const CommandLine& line) const;
     bool startSockets();
     bool resolveServer(const std::string& text);
-    // Lowers MaxResolvers, saying so in one line, to the most queries the engine holds at
-    // once and to what the limit of open files lets the sockets of the questions in flight
-    // have, once raised as far as it can be.
+    // Lowers the questions in flight, saying so in one line, to the most the engine holds
+    // at once and to what the limit of open files lets the sockets of the questions in
+    // flight have, once raised as far as it can be.
     void keepInFlightWithinLimits();
-    // Sends questions while fewer than MaxResolvers are in flight.
+    // Hands the engine questions while it has a free slot: the engine's limit is the run's
+    // one admission control, and the rest of the run's questions wait here, not in the
+    // engine's list.
     void refill();
     void sendNext();
     void stop();
@@ -190,6 +199,12 @@ private:
     std::vector<AskedQuestion> m_asked;
     std::vector<std::string> m_problems; // the bad lines of the files
     std::deque<TerminalQuestion> m_questions;
+    // After the questions, so that it goes first: a question it still held would be
+    // abandoned by the engine's end.
+    QueryEngine m_engine;
+    EngineLimits m_limits;
+    std::unique_ptr<TerminalServer> m_resolver; // the name server's lookup, kept once it is done
+    QueryServer m_server;
     // The blocks of questions already printed, emptied, for the next questions to fill.
     std::vector<std::string> m_spareBlocks;
     std::size_t m_sent = 0;
@@ -197,13 +212,21 @@ private:
     std::size_t m_failed = 0;
     std::unique_ptr<Progress> m_progress;
     bool m_refillPosted = false;  // a refill waits in the loop's queue
-    bool m_inFlightGiven = false; // -j set MaxResolvers
+    bool m_inFlightGiven = false; // -j set the questions in flight
     int m_status = 0;
 };
 
-void TerminalQuestion::complete(int16_t code)
+QueryServer TerminalQuestion::server() const
 {
-    m_session.completed(*this, code);
+    return m_session.server();
+}
+
+void TerminalQuestion::complete(QueryAnswer& answer)
+{
+    for (const std::string& line : answer.classic.lines) {
+        say(line.c_str());
+    }
+    m_session.completed(*this, answer.code);
 }
 
 bool TerminalSession::prepare()
@@ -222,13 +245,14 @@ bool TerminalSession::prepare()
     if (const std::optional<std::string> failure = loadSettings()) {
         std::fprintf(m_streams.err, "dromble: %s\n", failure->c_str());
     }
+    m_limits = engineLimits(settings);
     if (line.inFlight != 0) {
-        settings.MaxResolvers = line.inFlight;
+        m_limits.inFlight = line.inFlight;
         m_inFlightGiven = true;
     }
     // A limit of 0 would start no question at all: one at a time, then.
-    if (settings.MaxResolvers == 0) {
-        settings.MaxResolvers = 1;
+    if (m_limits.inFlight == 0) {
+        m_limits.inFlight = 1;
     }
     m_asked = line.questions;
     if (!readFiles(line)) {
@@ -317,13 +341,15 @@ bool TerminalSession::resolveServer(const std::string& text)
         delete server;
         return usageError("name server not found: " + text + ": " + errorName(outcome));
     }
-    setResolvedServer(server);
+    m_resolver.reset(server);
+    m_server.address = server->socketAddress;
     return true;
 }
 
 void TerminalSession::ask()
 {
     keepInFlightWithinLimits();
+    m_engine.configure(m_limits);
     m_progress = std::make_unique<Progress>(m_streams.err, m_streams.progress, m_asked.size());
     refill();
     if (m_answered < m_asked.size()) {
@@ -342,8 +368,8 @@ void TerminalSession::keepInFlightWithinLimits()
 {
     // Beyond the engine's ceiling, questions would wait inside the engine, and those past
     // its waiting list would fail: the run keeps its own questions until a slot is free.
-    const uint16_t wanted = settings.MaxResolvers;
-    uint16_t questions = queryLimit();
+    const uint16_t wanted = m_limits.inFlight;
+    uint16_t questions = std::min(wanted, MaxQueries);
     std::string reason = "the most the engine keeps in flight";
     const InFlightFit fit = fitInFlight(questions);
     if (fit.questions < questions) {
@@ -356,13 +382,13 @@ void TerminalSession::keepInFlightWithinLimits()
     std::fprintf(m_streams.err, "dromble: at most %u question%s in flight, not the %u of %s: %s\n",
                  unsigned(questions), questions == 1 ? "" : "s", unsigned(wanted),
                  m_inFlightGiven ? "-j" : "MaxResolvers", reason.c_str());
-    settings.MaxResolvers = questions;
+    m_limits.inFlight = questions;
 }
 
 void TerminalSession::refill()
 {
     m_refillPosted = false;
-    while (m_sent < m_asked.size() && m_sent - m_answered < settings.MaxResolvers) {
+    while (m_sent < m_asked.size() && m_engine.inFlight() + m_engine.waiting() < m_engine.limit()) {
         sendNext();
     }
 }
@@ -380,7 +406,7 @@ void TerminalSession::sendNext()
     const char* query = queryLine(question.asked());
     writeLog(query);
     appendLine(question.block, query);
-    question.start();
+    m_engine.submit(question);
 }
 
 void TerminalSession::completed(TerminalQuestion& question, int16_t code)
@@ -422,11 +448,12 @@ void TerminalSession::stop()
     }
     std::fflush(m_streams.out);
     m_host.stop();
-    setResolvedServer(nullptr);
+    m_resolver.reset();
 }
 
-TerminalRun::TerminalRun(std::vector<std::string> arguments, TerminalStreams streams)
-    : m_session(std::make_unique<TerminalSession>(std::move(arguments), streams))
+TerminalRun::TerminalRun(std::vector<std::string> arguments, TerminalStreams streams,
+                         const EngineSeams& seams)
+    : m_session(std::make_unique<TerminalSession>(std::move(arguments), streams, seams))
 {
 }
 

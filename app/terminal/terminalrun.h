@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dns/engineseams.h"
+
 // Where a run in the terminal writes: the transcript blocks to `out`, the one-line
 // errors and the progress count to `err`. The progress count is kept up to date only
 // when `progress` is set (the program sets it when standard error is a terminal).
@@ -23,8 +25,10 @@ class TerminalSession;
 // one-second timer. Reads Dromble.ini and never writes it.
 class TerminalRun {
 public:
-    // `arguments` are the command line's words after the program's name.
-    TerminalRun(std::vector<std::string> arguments, TerminalStreams streams);
+    // `arguments` are the command line's words after the program's name; `seams` are the
+    // engine's, for tests.
+    TerminalRun(std::vector<std::string> arguments, TerminalStreams streams,
+                const EngineSeams& seams = {});
     ~TerminalRun();
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;

@@ -19,6 +19,7 @@
 #include "app/ui/boxadapters.h"
 #include "app/ui/resultsbox.h"
 #include "app/ui/strings.h"
+#include "core/settings.h"
 #include "core/sinks.h"
 #include "wire/recordtypes.h"
 
@@ -35,14 +36,15 @@ void showOutOfTimers(QWidget* parent)
 
 } // namespace
 
-LookupDialog::LookupDialog() : m_layout(buildMainLayout(*this))
+LookupDialog::LookupDialog(const EngineSeams& seams)
+    : m_layout(buildMainLayout(*this)), m_engine({}, seams)
 {
     m_nameServers = std::make_unique<ComboBoxNameServers>(*m_layout.nameServer);
     m_resultsView = std::make_unique<ResultsBoxView>(*m_layout.results);
     m_boxes = std::make_unique<DialogLookupBoxes>(m_layout);
     m_sinks = std::make_unique<AppSinks>(*m_resultsView, *m_nameServers);
-    m_controller =
-        std::make_unique<LookupController>(*m_boxes, m_sinks->transcript(), *m_nameServers);
+    m_controller = std::make_unique<LookupController>(*m_boxes, m_sinks->transcript(),
+                                                      *m_nameServers, m_engine);
     installSinks(m_sinks.get());
 
     connect(m_layout.lookup, &QPushButton::clicked, this, [this] { m_controller->lookup(); });
@@ -81,6 +83,7 @@ bool LookupDialog::initialise()
     if (const std::optional<std::string> failure = loadSettings()) {
         m_controller->report(failure->c_str());
     }
+    m_engine.configure(engineLimits(settings));
 
     for (int16_t row = 0; row < TypeListSize; ++row) {
         m_layout.type->addItem(QString::fromLatin1(typeListEntry(row).typeListLabel));
@@ -98,8 +101,7 @@ bool LookupDialog::initialise()
     // A failed start is not reported: every later network operation fails through its
     // own completion path.
     if (m_host.startSockets()) {
-        readLocalHostName();
-        startHostLookup();
+        startHostLookup(*m_controller);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "app/sockethost.h"
 #include "app/ui/mainlayout.h"
+#include "dns/query.h"
 
 class AppSinks;
 class ComboBoxNameServers;
@@ -22,8 +23,9 @@ class ResultsBoxView;
 // time-out.
 class LookupDialog final : public QDialog {
 public:
-    // Builds the boxes, makes the transcript and the controller and installs the sinks.
-    LookupDialog();
+    // Builds the boxes, makes the transcript, the query engine (with `seams`, for tests) and
+    // the controller, and installs the sinks.
+    explicit LookupDialog(const EngineSeams& seams = {});
     // Shuts down if that has not happened yet, deletes the resolved server and clears the
     // controller reference, then uninstalls the sinks.
     ~LookupDialog() override;
@@ -42,6 +44,7 @@ public:
 
     const MainLayout& layout() const { return m_layout; }
     LookupController& controller() { return *m_controller; }
+    const QueryEngine& engine() const { return m_engine; }
     AppSinks& sinks() { return *m_sinks; }
     // The id of the one-second timer; 0 before initialise.
     int timerId() const { return m_host.tickId(); }
@@ -59,6 +62,9 @@ private:
     std::unique_ptr<ResultsBoxView> m_resultsView;
     std::unique_ptr<DialogLookupBoxes> m_boxes;
     std::unique_ptr<AppSinks> m_sinks;
+    // Takes its limits from the settings at initialisation; goes after the controller, and
+    // abandons the questions still waiting or in flight.
+    QueryEngine m_engine;
     std::unique_ptr<LookupController> m_controller;
     SocketHost m_host{this};
     bool m_shutDown = false;
