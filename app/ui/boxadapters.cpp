@@ -72,7 +72,8 @@ std::string ComboBoxNameServers::currentText() const
     return bytesOf(m_box.currentText());
 }
 
-ResultsBoxView::ResultsBoxView(QPlainTextEdit& box) : m_box(box)
+ResultsBoxView::ResultsBoxView(QPlainTextEdit& box, int frameMilliseconds)
+    : m_box(box), m_frameMilliseconds(frameMilliseconds)
 {
     m_change.setSingleShot(true);
     m_change.setTimerType(Qt::PreciseTimer); // a frame is never cut short
@@ -88,8 +89,8 @@ void ResultsBoxView::showText(std::string_view text, std::size_t dropped)
     }
     m_behind = true;
     const qint64 sinceChange =
-        m_sinceChange.isValid() ? m_sinceChange.elapsed() : qint64(FrameMilliseconds);
-    m_change.start(int(std::max<qint64>(0, FrameMilliseconds - sinceChange)));
+        m_sinceChange.isValid() ? m_sinceChange.elapsed() : qint64(m_frameMilliseconds);
+    m_change.start(int(std::max<qint64>(0, m_frameMilliseconds - sinceChange)));
 }
 
 void ResultsBoxView::showPending()

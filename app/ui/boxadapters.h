@@ -42,10 +42,12 @@ private:
 // finish meanwhile, the box is changed, laid out and drawn once per frame at most.
 class ResultsBoxView final : public ResultsView {
 public:
-    // The shortest time between two changes of the box: a frame of a 60 Hz screen.
+    // The program's shortest time between two changes of the box: a frame of a 60 Hz screen.
     static constexpr int FrameMilliseconds = 16;
 
-    explicit ResultsBoxView(QPlainTextEdit& box);
+    // frameMilliseconds is the shortest time between two changes of the box; a test that
+    // follows the box through thousands of changes gives 0, so that none waits for a frame.
+    explicit ResultsBoxView(QPlainTextEdit& box, int frameMilliseconds = FrameMilliseconds);
 
     void showText(std::string_view text, std::size_t dropped) override;
     // Brings the box up to the transcript last shown now, if it is behind.
@@ -53,6 +55,7 @@ public:
 
 private:
     QPlainTextEdit& m_box;
+    const int m_frameMilliseconds;
     std::string m_shown;              // the text the box holds
     std::string m_pending;            // the transcript last shown
     std::size_t m_pendingDropped = 0; // dropped from m_shown's front since it was shown

@@ -81,6 +81,11 @@ namespace {
 
 class ResultsBoxViewTest : public ::testing::Test {
 protected:
+    explicit ResultsBoxViewTest(int frameMilliseconds = ResultsBoxView::FrameMilliseconds)
+        : view(box, frameMilliseconds)
+    {
+    }
+
     void SetUp() override
     {
         setUpResultsBox(box, DialogUnits{7, 14});
@@ -105,11 +110,18 @@ protected:
     }
 
     QPlainTextEdit box;
-    ResultsBoxView view{box};
+    ResultsBoxView view;
     Transcript transcript{view};
 };
 
-TEST_F(ResultsBoxViewTest, HoldsExactlyTheTranscriptThroughALongRunThatTrimsItOften)
+// The box through thousands of changes, with no frame between two of them: only the
+// pacing of the changes, checked below, needs the program's frame.
+class ResultsBoxEditsTest : public ResultsBoxViewTest {
+protected:
+    ResultsBoxEditsTest() : ResultsBoxViewTest(0) {}
+};
+
+TEST_F(ResultsBoxEditsTest, HoldsExactlyTheTranscriptThroughALongRunThatTrimsItOften)
 {
     // Lines of every length up to several hundred bytes, with tabs, UTF-8, bytes that are
     // not UTF-8, empty lines, lines with a CR LF or a lone CR of their own. The transcript is
