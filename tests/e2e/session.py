@@ -129,24 +129,30 @@ class Dromble(ProgramFolders):
     # What the user does. The Name box is reached with its mnemonic (Alt+N); the Name
     # Server box lies before it in the tab order. (Alt+S is both "Name &Server:" and
     # "&Save", so it is not used.)
-    def _replace_text(self, text: str) -> None:
-        self._desktop.key("ctrl+a")
+    def _replace_text(self, reach: tuple[str, ...], text: str) -> None:
+        """Reaches the box with the keys of reach and selects its text (in one run of
+        xdotool), then types over it."""
         if text:
+            self._desktop.key(*reach, "ctrl+a")
             self._desktop.type(text)
         else:
-            self._desktop.key("BackSpace")
+            self._desktop.key(*reach, "ctrl+a", "BackSpace")
 
     def set_server(self, text: str) -> None:
-        self._desktop.key("alt+n", "shift+Tab")
-        self._replace_text(text)
+        self._replace_text(("alt+n", "shift+Tab"), text)
 
     def set_name(self, text: str) -> None:
-        self._desktop.key("alt+n")
-        self._replace_text(text)
+        self._replace_text(("alt+n",), text)
 
-    def choose_type(self, code: str) -> None:
+    @staticmethod
+    def _type_keys(code: str) -> list[str]:
+        """The keys that choose code's row: from the nearer end of the Type list (Home or
+        End), as a user at the keyboard would."""
         row = TYPES[code][0]
-        self._desktop.key("alt+t", "Home", *["Down"] * row)
+        last = max(row for row, _label, _qtype in TYPES.values())
+        if row <= last - row:
+            return ["alt+t", "Home", *["Down"] * row]
+        return ["alt+t", "End", *["Up"] * (last - row)]
 
     def press_enter(self) -> None:
         self._desktop.key("Return")
@@ -157,9 +163,9 @@ class Dromble(ProgramFolders):
         self._desktop.key("alt+t", "Tab", "Tab", "Tab", "space")
 
     def lookup(self, code: str, name: str) -> None:
+        """Types the name, chooses the type and presses Enter."""
         self.set_name(name)
-        self.choose_type(code)
-        self.press_enter()
+        self._desktop.key(*self._type_keys(code), "Return")
 
     def close(self, timeout: float = 20, key: str = "Escape") -> int | None:
         """Presses Escape (or the Close button's Alt+C) and waits for the program to
