@@ -1,6 +1,7 @@
 """The end-to-end cases. Each returns the list of its failures (empty: passed)."""
 
 import difflib
+import functools
 import os
 import re
 import socket
@@ -244,13 +245,24 @@ ADDRESS_LOOKUPS = [("PTR", "2001:db8::1"), ("A", "2001:0DB8:0000:0000:0001:0000:
                    ("PTR", "fe80::")]
 
 
+@functools.cache
+def zone_records() -> dict[str, list[tuple[str, str]]]:
+    """(owner, type) of every record of each of the test's zones, by zone file, the
+    forward zone first."""
+    zones = os.path.join(HERE, "zones")
+    return {name: zonefile.records(os.path.join(zones, name)) for name in sorted(os.listdir(zones), reverse=True)}
+
+
+# Questions beyond those of every name and every type: an alias asked for an address, an
+# answer of 500 bytes, one beyond 512 (which comes over TCP), a referral.
+SPECIAL_QUESTIONS = [("A", "alias.example.test"), ("A", "near.example.test"), ("A", "big.example.test"),
+                     ("MX", "deleg.example.test")]
+
+
 def questions() -> list[tuple[str, str]]:
     """Every name of the zones asked for all records, and every other type of the Type
     list asked of names that hold it and of a name that lacks it."""
-    zones = os.path.join(HERE, "zones")
-    records = []
-    for name in sorted(os.listdir(zones), reverse=True):  # the forward zone first
-        records += zonefile.records(os.path.join(zones, name))
+    records = [record for zone in zone_records().values() for record in zone]
     names = list(dict.fromkeys(owner for owner, _type in records))
     asked = [("ALL", name) for name in names + ["nx.example.test"]]
     for code in scripts.TYPES:
@@ -259,11 +271,52 @@ def questions() -> list[tuple[str, str]]:
         having = list(dict.fromkeys(owner for owner, rrtype in records if rrtype == code))
         lacking = next(name for name in names if name not in having)
         asked += [(code, name) for name in having[:2] + [lacking]]
-    # An alias asked for an address, an answer of 500 bytes, one beyond 512 (which comes
-    # over TCP), a referral.
-    asked += [("A", "alias.example.test"), ("A", "near.example.test"), ("A", "big.example.test"),
-              ("MX", "deleg.example.test")]
-    return list(dict.fromkeys(asked))
+    return list(dict.fromkeys(asked + SPECIAL_QUESTIONS))
+
+
+# Names the dialog is asked for all records beside dig whatever else it is asked: bytes to
+# escape in strings and names, bytes that are no UTF-8, service bindings with every
+# parameter, a name that does not exist.
+DIALOG_NAMES = ["txtesc.example.test", "odd.example.test", "oddtxt.example.test", "svc.example.test",
+                "https.example.test", "nx.example.test"]
+
+
+def answered_records(code: str, name: str) -> set[tuple[str, str]]:
+    """(zone, record type) of the records the answer to the question certainly holds: the
+    name's records of that type, or for ALL those of a name with records of one type
+    only, since the server answers ALL at a name of several types with one of its
+    record sets (RFC 8482 section 4.1)."""
+    held = {(zone, rrtype) for zone, records in zone_records().items() for owner, rrtype in records if owner == name}
+    if code != "ALL":
+        return {(zone, rrtype) for zone, rrtype in held if rrtype == code}
+    return held if len({rrtype for _zone, rrtype in held}) == 1 else set()
+
+
+def dialog_questions() -> list[tuple[str, str]]:
+    """The part of questions() and ADDRESS_LOOKUPS that the dialog is asked beside dig (the
+    terminal is asked all of them), in the order of the whole list: DIALOG_NAMES, the
+    special questions, every address typed as a name; each type of the Type list at the
+    first name that holds it; the first question of a name that lacks its type; then
+    each name asked for all records whose answer holds a record type not met yet or
+    that lies in a zone not asked yet."""
+    every = questions()
+    chosen = [("ALL", name) for name in DIALOG_NAMES] + SPECIAL_QUESTIONS + ADDRESS_LOOKUPS
+    chosen += [next((code, name) for asked, name in every if asked == code and answered_records(code, name))
+               for code in scripts.TYPES if code != "ALL"]
+    chosen.append(next((code, name) for code, name in every if code != "ALL" and not answered_records(code, name)))
+
+    def met(question) -> set[str]:
+        """The record types the answer holds and the zone of the name asked."""
+        sent = sent_question(*question)
+        zones = {zone for zone, records in zone_records().items() if sent[1] in {owner for owner, _type in records}}
+        return {rrtype for _zone, rrtype in answered_records(*sent)} | zones
+
+    seen = set().union(*map(met, chosen))
+    for question in every:
+        if question[0] == "ALL" and met(question) - seen:
+            chosen.append(question)
+            seen |= met(question)
+    return [question for question in every + ADDRESS_LOOKUPS if question in chosen]
 
 
 def blocks(lines: list[bytes]) -> list[list[bytes]]:
@@ -308,11 +361,10 @@ def differential_v6(context: Context) -> list[str]:
     return compare_with_dig(context, IPV6_SERVER, "differential-v6")
 
 
-def dig_expectations(server: str) -> tuple[list[tuple[str, str]], list[list[bytes]]]:
-    """The questions of the comparison with dig and the addresses typed as names, and for
-    each the transcript lines of dig's reply to it from server, or where the reply over
-    UDP is truncated, of dig's reply over TCP."""
-    asked = questions() + ADDRESS_LOOKUPS
+def dig_expectations(server: str, asked: list[tuple[str, str]]) -> list[list[bytes]]:
+    """For each question asked (Type-list code, name as typed), the transcript lines of
+    dig's reply to it from server, or where the reply over UDP is truncated, of dig's
+    reply over TCP."""
     expected = []
     for typed_code, typed in asked:
         code, name = sent_question(typed_code, typed)
@@ -320,13 +372,14 @@ def dig_expectations(server: str) -> tuple[list[tuple[str, str]], list[list[byte
         dig = digtranscript.run_dig(server, name, qtype)
         over_tcp = digtranscript.run_dig(server, name, qtype, tcp=True) if digtranscript.truncated(dig) else None
         expected.append(digtranscript.expected_transcript(dig, code, name, over_tcp))
-    return asked, expected
+    return expected
 
 
 def compare_with_dig(context: Context, server: str, label: str) -> list[str]:
-    """Asks dig and Dromble (with server typed into the Name Server box) the questions and
-    the addresses typed as names; for each, Dromble's lines must be those dig reports."""
-    asked, expected = dig_expectations(server)
+    """Asks dig and Dromble (with server typed into the Name Server box) the dialog's part
+    of the questions; for each, Dromble's lines must be those dig reports."""
+    asked = dialog_questions()
+    expected = dig_expectations(server, asked)
     program = context.program(label)
     # The default name server is set, so that no first run reads the machine's own
     # /etc/resolv.conf where the test runs on the machine's loopback.

@@ -1,8 +1,9 @@
 """The harness's own translations, checked on hand-written input: dig's presentation form
 into Dromble's lines, the names Dromble asks for addresses, the log split into
-transcript and trace lines, session scripts, the records of a zone file, the terminal's
-output cut into blocks and compared, a sanitizer's report named as the reason a run
-ended, the libraries whose leaks are suppressed."""
+transcript and trace lines, session scripts, the records of a zone file, the questions
+the dialog is asked beside dig, the terminal's output cut into blocks and compared, a
+sanitizer's report named as the reason a run ended, the libraries whose leaks are
+suppressed."""
 
 import os
 import sys
@@ -304,6 +305,50 @@ class ZoneFile(unittest.TestCase):
             zone.flush()
             self.assertEqual(zonefile.records(zone.name), [
                 ("z.test", "SOA"), ("z.test", "NS"), ("k.z.test", "DNSKEY"), ("t.z.test", "TXT"), ("t.z.test", "A")])
+
+
+class DialogQuestions(unittest.TestCase):
+    """The dialog is asked a part of the questions the terminal compares with dig, and
+    still meets every record type of the zones, every zone, every row of the Type list,
+    a name that lacks its type, each name kept for the dialog, the special questions and
+    the addresses typed as names."""
+
+    def setUp(self):
+        self.part = cases.dialog_questions()
+        self.zones = cases.zone_records()
+        self.types_at = {}  # owner: the record types it holds
+        for records in self.zones.values():
+            for owner, rrtype in records:
+                self.types_at.setdefault(owner, set()).add(rrtype)
+
+    def test_a_part_of_the_whole_in_its_order(self):
+        whole = cases.questions() + cases.ADDRESS_LOOKUPS
+        self.assertEqual(self.part, [question for question in whole if question in self.part])
+        self.assertEqual(len(set(self.part)), len(self.part))
+        self.assertLess(len(self.part), len(whole))
+
+    def test_every_record_type_in_an_answer(self):
+        # An ALL answer holds all of a name's records only where they are of one type:
+        # the server answers ALL at a name of several types with one record set.
+        sent = [cases.sent_question(code, name) for code, name in self.part]
+        for rrtype in set().union(*self.types_at.values()):
+            with self.subTest(type=rrtype):
+                self.assertTrue(any(self.types_at.get(name) == {rrtype} if code == "ALL"
+                                    else code == rrtype and rrtype in self.types_at.get(name, set())
+                                    for code, name in sent))
+
+    def test_every_zone(self):
+        names = {cases.sent_question(code, name)[1] for code, name in self.part}
+        for zone, records in self.zones.items():
+            with self.subTest(zone=zone):
+                self.assertTrue(names & {owner for owner, _type in records})
+
+    def test_every_row_a_type_lacked_and_every_kept_question(self):
+        self.assertEqual({code for code, _name in self.part}, set(script.TYPES))
+        self.assertTrue(any(code != "ALL" and name in self.types_at and code not in self.types_at[name]
+                            for code, name in self.part))
+        kept = [("ALL", name) for name in cases.DIALOG_NAMES] + cases.SPECIAL_QUESTIONS + cases.ADDRESS_LOOKUPS
+        self.assertEqual([question for question in kept if question not in self.part], [])
 
 
 LEAK_REPORT = """\

@@ -508,7 +508,10 @@ def differential_terminal_v6(context: Context) -> list[str]:
 
 
 def compare_terminal_with_dig(context: Context, server: str, label: str) -> list[str]:
-    asked, expected = cases.dig_expectations(server)
+    """Every question of the comparison with dig and every address typed as a name (the
+    dialog is asked a part of them), from a file: each block holds what dig reports."""
+    asked = cases.questions() + cases.ADDRESS_LOOKUPS
+    expected = cases.dig_expectations(server, asked)
     blocks = [tuple(terminal_lines(block)) for block in expected]
     terminal = context.terminal(label)
     name = terminal.file("questions.txt", "".join(f"{typed} {code}\n" for code, typed in asked))
