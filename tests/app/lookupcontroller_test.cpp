@@ -1,25 +1,32 @@
-// The lookup controller on its own, with plain stand-ins for the dialog's boxes: what it
-// asks of the boxes, and a Type selection outside the table. No question leaves: with
-// MaxResolvers 0 every request waits in the engine's list.
+// The lookup controller on its own, with plain stand-ins for the dialog's boxes, an engine
+// of its own and a name server on loopback: what it asks of the boxes, what its requests
+// ask on the wire (a Type selection outside the table among them) and its name-server
+// state. The server records every question and answers none, so each question stays in
+// flight until the test ends.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 
-#include <QObject>
-
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/lookup.h"
+#include "app/sockethost.h"
 #include "app/transcript.h"
-#include "core/settings.h"
 #include "dns/query.h"
-#include "net/platform/sockapi.h"
 #include "net/platform/socketaddress.h"
-#include "net/sockets.h"
 #include "tests/app/appdatatestsupport.h"
+#include "tests/support/answer.h"
+#include "tests/support/pump.h"
+#include "tests/support/question.h"
+#include "tests/support/responder.h"
 
 namespace {
+
+// The questions a server was asked: the name and the type of each.
+using Asked = std::vector<std::pair<std::string, uint16_t>>;
 
 class FakeBoxes final : public LookupBoxes {
 public:
@@ -40,46 +47,43 @@ class LookupControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = settings;
-        settings.MaxResolvers = 0;
-        sock::StartupData data;
-        ASSERT_EQ(sock::startup(sock::Version11, data), 0);
-        // The server is an address; its answer is posted to a window that never sees
-        // the event loop, so the lookup stays pending until the test ends it as a
-        // dispatched message would.
-        setNotificationWindow(&m_window);
-        boxes.server = "192.0.2.1";
+        ASSERT_TRUE(host.startSockets());
+        // The server is an address: its lookup ends through the message path.
+        boxes.server = "127.0.0.1";
         controller.lookup();
-        ASSERT_NE(pendingServer, nullptr);
-        pendingServer->complete(0, 0);
-        ASSERT_NE(resolvedServer, nullptr);
+        ASSERT_NE(controller.pendingServer(), nullptr);
+        ASSERT_TRUE(resolved());
+        ASSERT_NE(controller.resolvedServer(), nullptr);
     }
-    void TearDown() override
+    void TearDown() override { host.stop(); }
+
+    // Runs the loop until the pending name-server lookup has ended.
+    bool resolved()
     {
-        while (void* waiting = waitingRequests.removeFirst()) {
-            delete static_cast<LookupRequest*>(static_cast<QueryRequest*>(waiting));
+        return pumpUntil([this] { return controller.pendingServer() == nullptr; });
+    }
+
+    // The name and the type of every question the server was asked, in order, once all
+    // that was sent has reached it.
+    Asked asked()
+    {
+        EXPECT_TRUE(pumpUntilIdle());
+        Asked questions;
+        for (const Responder::Datagram& question : nameServer.received) {
+            questions.emplace_back(askedName(question.data), askedType(question.data));
         }
-        setNotificationWindow(nullptr);
-        sock::cleanup();
-        settings = m_saved;
+        return questions;
     }
 
-    // The request waiting at `index`.
-    static const LookupRequest& waiting(int index)
-    {
-        return *static_cast<const LookupRequest*>(
-            static_cast<const QueryRequest*>(waitingRequests.items[index]));
-    }
-
+    // Records every question and answers none, unless a test gives it a script.
+    Responder nameServer;
+    SocketHost host;
+    QueryEngine engine{EngineLimits{}, EngineSeams{.questionPort = nameServer.port()}};
     FakeBoxes boxes;
     testsupport::RecordingView view;
     testsupport::FakeNameServerList servers{{""}};
     Transcript transcript{view};
-    LookupController controller{boxes, transcript, servers};
-
-private:
-    Settings m_saved;
-    QObject m_window;
+    LookupController controller{boxes, transcript, servers, engine};
 };
 
 TEST_F(LookupControllerTest, TheResolvedServerRunsTheLookupAgainAndJoinsTheHistory)
@@ -89,9 +93,10 @@ TEST_F(LookupControllerTest, TheResolvedServerRunsTheLookupAgainAndJoinsTheHisto
     EXPECT_EQ(boxes.listsClosed, 2);
     EXPECT_EQ(boxes.selections, std::vector<int>{129});
     EXPECT_EQ(transcript.text(), "");
-    EXPECT_EQ(controller.lastServerText(), "192.0.2.1");
-    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "192.0.2.1"}));
-    EXPECT_EQ(resolvedServer->address, htonl(0xC0000201));
+    EXPECT_EQ(engine.inFlight(), 0);
+    EXPECT_EQ(controller.lastServerText(), "127.0.0.1");
+    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "127.0.0.1"}));
+    EXPECT_EQ(controller.resolvedServer()->address, htonl(0x7F000001));
 }
 
 TEST_F(LookupControllerTest, EveryLookupClosesTheListAndSelectsTheWholeName)
@@ -100,10 +105,7 @@ TEST_F(LookupControllerTest, EveryLookupClosesTheListAndSelectsTheWholeName)
     controller.lookup();
     EXPECT_EQ(boxes.listsClosed, 3);
     EXPECT_EQ(boxes.selections, (std::vector<int>{129, 129}));
-    ASSERT_EQ(waitingRequests.count, 1);
-    EXPECT_STREQ(waiting(0).nameField, "example.test");
-    EXPECT_EQ(waiting(0).name, waiting(0).nameField); // asks from its own copy
-    EXPECT_EQ(waiting(0).typeCode, 255);
+    EXPECT_EQ(asked(), (Asked{{"example.test", 255}}));
 }
 
 TEST_F(LookupControllerTest, ATypeRowOutsideTheTableAsksForAllRecords)
@@ -113,10 +115,7 @@ TEST_F(LookupControllerTest, ATypeRowOutsideTheTableAsksForAllRecords)
         boxes.type = row;
         controller.lookup();
     }
-    ASSERT_EQ(waitingRequests.count, 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(waiting(i).typeCode, 255);
-    }
+    EXPECT_EQ(asked(), Asked(3, {"example.test", 255}));
     ASSERT_FALSE(view.shown.empty());
     EXPECT_EQ(view.shown.back(), "Query:All records (ALL):example.test\r\n"
                                  "Query:All records (ALL):example.test\r\n"
@@ -125,45 +124,54 @@ TEST_F(LookupControllerTest, ATypeRowOutsideTheTableAsksForAllRecords)
 
 TEST_F(LookupControllerTest, RequestsCopyTheNameAndKeepItWhenTheBoxChanges)
 {
-    boxes.type = 2;
-    boxes.name = "first.example.test";
-    controller.lookup();
-    boxes.name = "second.example.test";
-    controller.lookup();
-    ASSERT_EQ(waitingRequests.count, 2);
-    EXPECT_STREQ(waiting(0).nameField, "first.example.test");
-    EXPECT_EQ(waiting(0).typeCode, 13);
-    EXPECT_STREQ(waiting(1).nameField, "second.example.test");
+    // One question at a time, answered: the second and the third wait while the box and
+    // the lookup's own text change, and go out later under the names they were made with.
+    engine.configure({1, 10});
+    nameServer.script = [this](const Responder::Datagram& question) {
+        nameServer.reply(question, answerTo(question.data));
+    };
+    boxes.type = 2; // Host Info (HINFO)
+    for (const char* name : {"first.example.test", "second.example.test", "third.example.test"}) {
+        boxes.name = name;
+        controller.lookup();
+    }
+    EXPECT_EQ(engine.waiting(), 2);
+    EXPECT_EQ(asked(), (Asked{{"first.example.test", 13},
+                              {"second.example.test", 13},
+                              {"third.example.test", 13}}));
 }
 
 TEST_F(LookupControllerTest, BlanksAroundTheServerTextAreNotPartOfIt)
 {
     // The resolved server's text with blanks around it is the same server: nothing is
-    // looked up again and the history keeps one entry.
-    const Resolver* server = resolvedServer;
-    boxes.server = " \t192.0.2.1 ";
+    // looked up again, the question goes to it at once and the history keeps one entry.
+    const ServerResolver* server = controller.resolvedServer();
+    boxes.server = " \t127.0.0.1 ";
     boxes.name = "example.test";
     controller.lookup();
-    EXPECT_EQ(resolvedServer, server);
-    EXPECT_EQ(pendingServer, nullptr);
-    EXPECT_EQ(controller.lastServerText(), "192.0.2.1");
-    EXPECT_EQ(waitingRequests.count, 1);
+    EXPECT_EQ(controller.resolvedServer(), server);
+    EXPECT_EQ(controller.pendingServer(), nullptr);
+    EXPECT_EQ(controller.lastServerText(), "127.0.0.1");
+    EXPECT_EQ(asked(), (Asked{{"example.test", 255}}));
 
-    // A new text is resolved and kept without them.
+    // A new text is resolved and kept without them (with no name, nothing is asked of it).
+    boxes.name.clear();
     boxes.server = "192.0.2.2  ";
     controller.lookup();
-    ASSERT_NE(pendingServer, nullptr);
-    EXPECT_EQ(pendingServer->name(), "192.0.2.2");
-    pendingServer->complete(0, 0);
+    ASSERT_NE(controller.pendingServer(), nullptr);
+    EXPECT_EQ(controller.pendingServer()->name(), "192.0.2.2");
+    ASSERT_TRUE(resolved());
     EXPECT_EQ(controller.lastServerText(), "192.0.2.2");
-    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "192.0.2.1", "192.0.2.2"}));
+    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "127.0.0.1", "192.0.2.2"}));
 }
 
 // A name typed in the Name box and what the lookup makes of it.
 struct NameCase {
     std::string typed;
-    std::string line;  // the one line the transcript gains
-    std::string asked; // the name of the request made; empty: none is made
+    std::string line; // the one line the transcript gains
+    // The name the question carries on the wire, read label by label; none: no request is
+    // made.
+    std::optional<std::string> asked;
 };
 
 TEST_F(LookupControllerTest, ANameTheWireCannotCarryGetsOneLineInPlaceOfTheQueryAndNoRequest)
@@ -173,44 +181,49 @@ TEST_F(LookupControllerTest, ANameTheWireCannotCarryGetsOneLineInPlaceOfTheQuery
     const std::string label63(63, 'x');
     const std::string label64(64, 'x');
     const NameCase cases[] = {
-        {"a..example.test", "Cannot ask for \"a..example.test\": a label is empty", ""},
-        {".example.test", "Cannot ask for \".example.test\": a label is empty", ""},
-        {"example.test..", "Cannot ask for \"example.test..\": a label is empty", ""},
+        {"a..example.test", "Cannot ask for \"a..example.test\": a label is empty", {}},
+        {".example.test", "Cannot ask for \".example.test\": a label is empty", {}},
+        {"example.test..", "Cannot ask for \"example.test..\": a label is empty", {}},
         {label64 + ".test",
-         "Cannot ask for \"" + label64 + ".test\": a label is longer than 63 characters", ""},
+         "Cannot ask for \"" + label64 + ".test\": a label is longer than 63 characters",
+         {}},
         {label63 + ".test", "Query:All records (ALL):" + label63 + ".test", label63 + ".test"},
-        {"example.test.", "Query:All records (ALL):example.test.", "example.test."},
-        {".", "Query:All records (ALL):.", "."},
+        {"example.test.", "Query:All records (ALL):example.test.", "example.test"},
+        {".", "Query:All records (ALL):.", ""}, // the root: no label at all
         {"192.0.2.1", "Query:All records (ALL):1.2.0.192.in-addr.arpa", "1.2.0.192.in-addr.arpa"},
     };
     std::string expected;
-    std::vector<std::string> asked;
+    Asked questions;
     for (const NameCase& c : cases) {
         boxes.name = c.typed;
         controller.lookup();
         expected += c.line + "\r\n";
-        if (!c.asked.empty()) {
-            asked.push_back(c.asked);
+        if (c.asked) {
+            questions.emplace_back(*c.asked, 255);
         }
     }
     EXPECT_EQ(transcript.text(), expected);
-    // Nothing is sent for a refused name: only the names asked wait in the engine.
-    std::vector<std::string> waitingNames;
-    for (int i = 0; i < waitingRequests.count; ++i) {
-        waitingNames.emplace_back(waiting(i).nameField);
-    }
-    EXPECT_EQ(waitingNames, asked);
+    // Nothing is sent for a refused name: only the names asked reach the server.
+    EXPECT_EQ(asked(), questions);
 }
 
-TEST(LookupRequestName, IsCutAtTheFieldSoItIsNeverOverrun)
+TEST_F(LookupControllerTest, ARequestCutsTheNameAtItsFieldSoItIsNeverOverrun)
 {
     const std::string longName(300, 'x');
-    auto* request = new LookupRequest(longName.c_str(), 1);
-    EXPECT_EQ(std::string(request->nameField), longName.substr(0, 129));
-    EXPECT_EQ(request->name, request->nameField);
-    // Without a main dialog the completion writes nothing and releases the request.
-    ASSERT_EQ(LookupController::current(), nullptr);
-    request->complete(0);
+    auto* request = new LookupRequest(controller, longName.c_str(), 1);
+    const std::string cut = longName.substr(0, 129);
+    EXPECT_EQ(std::string(request->nameField), cut);
+    EXPECT_EQ(request->name, request->nameField); // asks from its own copy
+    // Its completion reports the name it holds (the line's own CR LF, then the
+    // transcript's) and releases the request.
+    QueryAnswer answer;
+    request->complete(answer);
+    const std::string completed = "Complete: " + cut + "\r\n\r\n";
+    EXPECT_EQ(transcript.text(), completed);
+
+    // One the engine abandons writes nothing and is released too.
+    (new LookupRequest(controller, "example.test", 1))->abandoned();
+    EXPECT_EQ(transcript.text(), completed);
 }
 
 TEST_F(LookupControllerTest, AnIpv6AddressAsTheNameIsAskedForAllRecordsUnderItsIp6ArpaName)
@@ -218,11 +231,9 @@ TEST_F(LookupControllerTest, AnIpv6AddressAsTheNameIsAskedForAllRecordsUnderItsI
     boxes.type = 0; // Address (A)
     boxes.name = "2001:db8::1";
     controller.lookup();
-    ASSERT_EQ(waitingRequests.count, 1);
     const std::string reversed =
         "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa";
-    EXPECT_EQ(waiting(0).nameField, reversed);
-    EXPECT_EQ(waiting(0).typeCode, 255);
+    EXPECT_EQ(asked(), (Asked{{reversed, 255}}));
     ASSERT_FALSE(view.shown.empty());
     EXPECT_EQ(view.shown.back(), "Query:All records (ALL):" + reversed + "\r\n");
 }
@@ -231,15 +242,16 @@ TEST_F(LookupControllerTest, AnIpv6ServerIsResolvedAndKeptAsTyped)
 {
     boxes.server = "[2001:DB8::53]";
     controller.lookup();
-    ASSERT_NE(pendingServer, nullptr);
-    pendingServer->complete(0, 0);
+    ASSERT_NE(controller.pendingServer(), nullptr);
+    ASSERT_TRUE(resolved());
+    const ServerResolver* resolvedServer = controller.resolvedServer();
     ASSERT_NE(resolvedServer, nullptr);
     const SocketAddress& server = resolvedServer->socketAddress;
     ASSERT_EQ(familyOf(server), AF_INET6);
     char text[MaxAddressText];
     EXPECT_EQ(std::string(text, writeAddressText(text, server)), "2001:db8::53");
     EXPECT_EQ(resolvedServer->address, INADDR_NONE);
-    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "192.0.2.1", "[2001:DB8::53]"}));
+    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "127.0.0.1", "[2001:DB8::53]"}));
 }
 
 TEST_F(LookupControllerTest, AServerTextMeantAsAnIpv6AddressThatIsNoneSendsNothing)
@@ -254,9 +266,9 @@ TEST_F(LookupControllerTest, AServerTextMeantAsAnIpv6AddressThatIsNoneSendsNothi
     for (const auto& [server, line] : cases) {
         boxes.server = server;
         controller.lookup();
-        EXPECT_EQ(pendingServer, nullptr) << server;
-        EXPECT_EQ(resolvedServer, nullptr) << server;
-        EXPECT_EQ(waitingRequests.count, 0) << server;
+        EXPECT_EQ(controller.pendingServer(), nullptr) << server;
+        EXPECT_EQ(controller.resolvedServer(), nullptr) << server;
+        EXPECT_EQ(engine.inFlight(), 0) << server;
         const std::string expected = std::string(line) + "\r\n";
         ASSERT_FALSE(view.shown.empty()) << server;
         const std::string& shown = view.shown.back();
@@ -264,6 +276,7 @@ TEST_F(LookupControllerTest, AServerTextMeantAsAnIpv6AddressThatIsNoneSendsNothi
                     shown.compare(shown.size() - expected.size(), expected.size(), expected) == 0)
             << shown;
     }
+    EXPECT_EQ(asked(), Asked{});
 }
 
 } // namespace

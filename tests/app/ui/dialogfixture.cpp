@@ -20,11 +20,9 @@
 #include <unistd.h>
 
 #include "app/appsinks.h"
-#include "app/lookup.h"
+#include "app/sockethost.h"
 #include "app/systemnameserver.h"
-#include "app/ui/startupseams.h"
 #include "dns/engineseams.h"
-#include "dns/query.h"
 #include "net/platform/hostlookup.h"
 #include "net/resolver.h"
 #include "tests/support/pump.h"
@@ -136,22 +134,6 @@ int recordTimer(QObject&, int milliseconds)
     return TestTimerId;
 }
 
-// The program leaves the questions in flight and the waiting requests as they are when
-// it ends; a test removes them, and their requests with them, so the next test starts
-// from empty lists (and the leak checker sees nothing of them).
-void discardLeftovers()
-{
-    while (void* waiting = waitingRequests.removeFirst()) {
-        delete static_cast<LookupRequest*>(static_cast<QueryRequest*>(waiting));
-    }
-    while (activeQueries.count > 0) {
-        auto* query = static_cast<NameQuery*>(activeQueries.items[0]);
-        auto* request = static_cast<LookupRequest*>(query->request);
-        delete query;
-        delete request;
-    }
-}
-
 } // namespace
 
 void DialogTest::SetUp()
@@ -165,7 +147,6 @@ void DialogTest::SetUp()
     nameServer.script = [this](const Responder::Datagram& question) {
         nameServer.reply(question, answerTo(question.data));
     };
-    installEngineSeams({.questionPort = nameServer.port()});
     hostseam::install();
     installStartupSeams({recordTimer, nullptr});
     m_resolvConf = (workFolder.path() / "resolv.conf").string();
@@ -175,15 +156,12 @@ void DialogTest::SetUp()
 void DialogTest::TearDown()
 {
     dialog.reset();
-    discardLeftovers();
+    // Shutdown cancelled every lookup, and the resolved server went with the dialog: no
+    // resolver is left to report to a controller that is gone.
+    EXPECT_EQ(resolverRegistry.count, 0);
     hostseam::uninstall();
     installSystemNameServerSeams({});
     installStartupSeams({});
-    installEngineSeams({});
-    // Shutdown cancelled any name-server lookup. The state is the process's: every test
-    // starts from Unset.
-    EXPECT_EQ(pendingServer, nullptr);
-    serverError = 0;
     settings = m_savedSettings;
     workingDirectory.reset();
     configHome.reset();
@@ -201,7 +179,7 @@ void DialogTest::writeResolvConf(const std::string& text)
 
 void DialogTest::openDialog()
 {
-    dialog = std::make_unique<LookupDialog>();
+    dialog = std::make_unique<LookupDialog>(EngineSeams{.questionPort = nameServer.port()});
     ASSERT_TRUE(dialog->initialise());
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));

@@ -2,9 +2,9 @@
 
 // The harness of the main dialog's tests: the real dialog on Qt's offscreen platform, its
 // settings file, resolver configuration file (missing unless a test writes it) and debug
-// log in temporary folders, a scripted name server on 127.0.0.1
-// reached through the engine's question-port seam, host lookups answered by the platform
-// layer's seam, and a one-second timer that never fires by itself (tests tick it).
+// log in temporary folders, a scripted name server on 127.0.0.1 reached through the
+// question-port seam of the dialog's engine, host lookups answered by the platform layer's
+// seam, and a one-second timer that never fires by itself (tests tick it).
 
 #include <functional>
 #include <memory>
@@ -56,7 +56,8 @@ protected:
     void writeSettingsFile(const std::string& text);
     // Writes the resolver configuration file the dialog reads in place of /etc/resolv.conf.
     void writeResolvConf(const std::string& text);
-    // Makes the dialog, initialises it and shows it.
+    // Makes the dialog, its engine's questions going to the scripted name server,
+    // initialises it and shows it.
     void openDialog();
     // Presses Close and destroys the dialog.
     void closeDialog();

@@ -111,14 +111,14 @@ TEST_F(LookupDialogTest, AHostNameServerIsResolvedFirstAndTheQuestionFollowsByIt
     pressLookup();
     // Nothing is written until the name server's address is known.
     EXPECT_EQ(transcript(), "");
-    EXPECT_NE(pendingServer, nullptr);
+    EXPECT_NE(dialog->controller().pendingServer(), nullptr);
 
     ASSERT_TRUE(waitForLine("Complete: example.test"));
     EXPECT_EQ(transcriptLines().front(), "Query:Mail Exchange (MX):example.test");
     ASSERT_EQ(nameServer.received.size(), 1u);
     EXPECT_EQ(askedType(nameServer.received[0].data), 15);
-    ASSERT_NE(resolvedServer, nullptr);
-    EXPECT_EQ(static_cast<ServerResolver*>(resolvedServer)->name(), "localhost");
+    ASSERT_NE(dialog->controller().resolvedServer(), nullptr);
+    EXPECT_EQ(dialog->controller().resolvedServer()->name(), "localhost");
     EXPECT_EQ(dialog->controller().lastServerText(), "localhost");
 }
 
@@ -143,7 +143,7 @@ TEST_F(LookupDialogTest, WhileTheServerIsResolvedLookupSaysStillTryingAndSendsNo
     ASSERT_TRUE(waitForLine("Error HOST_NOT_FOUND resolving ns.slow.test"));
     pumpUntilIdle();
     EXPECT_TRUE(nameServer.received.empty());
-    EXPECT_EQ(pendingServer, nullptr);
+    EXPECT_EQ(dialog->controller().pendingServer(), nullptr);
 
     // The text typed meanwhile takes effect at the first lookup after the report: a new
     // name-server lookup, which sends the question.
@@ -163,8 +163,8 @@ TEST_F(LookupDialogTest, ATextChangedWhileResolvingDiscardsTheServerJustResolved
     // server's own hook) and resolves the new text, which then sends the question.
     typeServer("127.0.0.1");
     ASSERT_TRUE(waitForLine("Complete: example.test"));
-    ASSERT_NE(resolvedServer, nullptr);
-    EXPECT_EQ(static_cast<ServerResolver*>(resolvedServer)->name(), "127.0.0.1");
+    ASSERT_NE(dialog->controller().resolvedServer(), nullptr);
+    EXPECT_EQ(dialog->controller().resolvedServer()->name(), "127.0.0.1");
     EXPECT_EQ(transcriptLines().front(), "Query:All records (ALL):example.test");
     EXPECT_EQ(nameServer.received.size(), 1u);
     // Both resolved names joined the history.
@@ -198,13 +198,13 @@ TEST_F(LookupDialogTest, BlanksAroundTheTypedServerAreNotPartOfIt)
     openWithServer(" 127.0.0.1 ");
     ASSERT_TRUE(askAndComplete("one.example.test"));
     EXPECT_EQ(dialog->controller().lastServerText(), "127.0.0.1");
-    const Resolver* server = resolvedServer;
+    const ServerResolver* server = dialog->controller().resolvedServer();
     ASSERT_NE(server, nullptr);
 
     // Typed again without the blanks, it is the same server, and the history holds it once.
     typeServer("127.0.0.1");
     ASSERT_TRUE(askAndComplete("two.example.test"));
-    EXPECT_EQ(resolvedServer, server);
+    EXPECT_EQ(dialog->controller().resolvedServer(), server);
     const QComboBox* servers = dialog->layout().nameServer;
     ASSERT_EQ(servers->count(), 2);
     EXPECT_EQ(servers->itemText(1), QStringLiteral("127.0.0.1"));
@@ -218,7 +218,7 @@ TEST_F(LookupDialogTest, AFailedServerIsNotFoundUntilTheTextChanges)
     ASSERT_TRUE(waitForLine("Error HOST_NOT_FOUND resolving ns.missing.test"));
     // The error line carries its own CR LF: an empty line follows.
     EXPECT_EQ(transcriptLines(), (Lines{"Error HOST_NOT_FOUND resolving ns.missing.test", ""}));
-    EXPECT_EQ(serverError, 11001);
+    EXPECT_EQ(dialog->controller().serverError(), 11001);
 
     // No retry of the same text, and an empty box keeps the failure.
     pressLookup();
@@ -232,7 +232,7 @@ TEST_F(LookupDialogTest, AFailedServerIsNotFoundUntilTheTextChanges)
     pressLookup();
     ASSERT_TRUE(waitForLine("Complete: example.test"));
     EXPECT_EQ(nameServer.received.size(), 1u);
-    EXPECT_EQ(serverError, 0);
+    EXPECT_EQ(dialog->controller().serverError(), 0);
 }
 
 TEST_F(LookupDialogTest, ChangingOnlyTheCaseOfTheServerTextResolvesItAgain)
@@ -244,12 +244,13 @@ TEST_F(LookupDialogTest, ChangingOnlyTheCaseOfTheServerTextResolvesItAgain)
     typeName("two.example.test");
     pressLookup();
     // The old server is discarded at once; the new one is being looked up.
-    EXPECT_EQ(resolvedServer, nullptr);
-    ASSERT_NE(pendingServer, nullptr);
-    EXPECT_EQ(pendingServer->name(), "LOCALHOST");
+    const LookupController& controller = dialog->controller();
+    EXPECT_EQ(controller.resolvedServer(), nullptr);
+    ASSERT_NE(controller.pendingServer(), nullptr);
+    EXPECT_EQ(controller.pendingServer()->name(), "LOCALHOST");
     ASSERT_TRUE(waitForLine("Complete: two.example.test"));
-    ASSERT_NE(resolvedServer, nullptr);
-    EXPECT_EQ(static_cast<ServerResolver*>(resolvedServer)->name(), "LOCALHOST");
+    ASSERT_NE(controller.resolvedServer(), nullptr);
+    EXPECT_EQ(controller.resolvedServer()->name(), "LOCALHOST");
     EXPECT_EQ(nameServer.received.size(), 2u);
 }
 
@@ -257,12 +258,12 @@ TEST_F(LookupDialogTest, AnEmptyServerBoxKeepsTheResolvedServer)
 {
     openWithServer();
     ASSERT_TRUE(askAndComplete("one.example.test"));
-    const Resolver* server = resolvedServer;
+    const ServerResolver* server = dialog->controller().resolvedServer();
     ASSERT_NE(server, nullptr);
 
     typeServer("");
     ASSERT_TRUE(askAndComplete("two.example.test"));
-    EXPECT_EQ(resolvedServer, server);
+    EXPECT_EQ(dialog->controller().resolvedServer(), server);
     ASSERT_EQ(nameServer.received.size(), 2u);
     EXPECT_EQ(askedName(nameServer.received[1].data), "two.example.test");
 }
@@ -273,7 +274,7 @@ TEST_F(LookupDialogTest, WithoutAServerTextNothingCanBeAsked)
     typeName("example.test");
     pressLookup();
     EXPECT_EQ(transcriptLines(), (Lines{"Name server not specified"}));
-    EXPECT_EQ(pendingServer, nullptr);
+    EXPECT_EQ(dialog->controller().pendingServer(), nullptr);
 }
 
 TEST_F(LookupDialogTest, AnEmptyNameSelectsTheNameBoxAndWritesNothing)
@@ -439,7 +440,8 @@ TEST_F(LookupDialogTest, TheMenuItemOpensTheSameAboutBox)
 
 TEST_F(LookupDialogTest, AQuestionThatWaitedNeverReadsADiscardedServer)
 {
-    writeSettingsFile("[Settings]\nMaxResolvers=1\nClientTimeout=2\n");
+    // The debug log tells when the first question's read has begun.
+    writeSettingsFile("[Settings]\nMaxResolvers=1\nClientTimeout=2\nFileDebug=1\n");
     openWithServer();
     nameServer.script = nullptr; // a server that never answers
     typeName("first.example.test");
@@ -449,16 +451,16 @@ TEST_F(LookupDialogTest, AQuestionThatWaitedNeverReadsADiscardedServer)
     pressLookup(); // waits for the only slot
     // Sent, and waiting for its reply.
     ASSERT_TRUE(pumpUntil([&] {
-        return activeQueries.count == 1 &&
-               static_cast<const NameQuery*>(activeQueries.items[0])->readSize != 0;
-    }));
+        return logText().find(" DatagramSocket::read(2)\n") != std::string::npos;
+    })) << logText();
     EXPECT_EQ(nameServer.received.size(), 1u);
-    EXPECT_EQ(waitingRequests.count, 1);
+    EXPECT_EQ(dialog->engine().inFlight(), 1);
+    EXPECT_EQ(dialog->engine().waiting(), 1);
 
     // Another server: the resolved one is deleted while the second question waits.
     typeServer("ns.slow.test");
     pressLookup();
-    EXPECT_EQ(resolvedServer, nullptr);
+    EXPECT_EQ(dialog->controller().resolvedServer(), nullptr);
 
     // The first question times out; the second then finds no server to go to.
     tickTimer();

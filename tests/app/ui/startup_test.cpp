@@ -24,10 +24,10 @@
 #include "app/appsinks.h"
 #include "app/inifile.h"
 #include "app/lookup.h"
-#include "app/ui/startupseams.h"
+#include "app/sockethost.h"
 #include "core/errcodes.h"
-#include "dns/query.h"
 #include "net/platform/sockapi.h"
+#include "net/resolver.h"
 #include "net/sockets.h"
 #include "tests/support/pump.h"
 
@@ -280,7 +280,7 @@ TEST_F(StartupTest, AFailedSocketsStartLeavesTheDialogUsable)
     pressLookup();
     // The platform refuses the lookup at once: Failed, not Resolving.
     ASSERT_EQ(transcriptLines(), (Lines{"Error NOTINITIALISED resolving localhost", ""}));
-    EXPECT_EQ(pendingServer, nullptr);
+    EXPECT_EQ(dialog->controller().pendingServer(), nullptr);
     pressLookup();
     EXPECT_EQ(transcriptLines().back(), "Name server not found");
     typeServer("ns.other.test");
@@ -308,7 +308,7 @@ TEST_F(StartupTest, ClosingWhileTheServerIsResolvedWritesCancelledBeforeSaving)
     typeServer("ns.slow.test");
     typeName("example.test");
     pressLookup();
-    ASSERT_NE(pendingServer, nullptr);
+    ASSERT_NE(dialog->controller().pendingServer(), nullptr);
 
     // Watch the results box: when the line appears, the settings file is still as written.
     bool savedBeforeLine = true;
@@ -322,7 +322,7 @@ TEST_F(StartupTest, ClosingWhileTheServerIsResolvedWritesCancelledBeforeSaving)
     EXPECT_FALSE(savedBeforeLine);
     EXPECT_EQ(transcriptLines(), (Lines{cancelled, ""}));
     EXPECT_FALSE(settingsFileText().empty());
-    EXPECT_EQ(pendingServer, nullptr);
+    EXPECT_EQ(dialog->controller().pendingServer(), nullptr);
     EXPECT_FALSE(sock::started());
 }
 
@@ -335,7 +335,7 @@ TEST_F(StartupTest, EscapeEndsTheDialogAndShutsItDown)
     EXPECT_FALSE(settingsFileText().empty());
 }
 
-TEST_F(StartupTest, TheDialogReferenceAndTheResolvedServerGoWithTheDialog)
+TEST_F(StartupTest, TheSinksAndTheResolvedServerGoWithTheDialog)
 {
     writeSettingsFile("[Settings]\nFileDebug=1\n");
     openDialog();
@@ -343,12 +343,13 @@ TEST_F(StartupTest, TheDialogReferenceAndTheResolvedServerGoWithTheDialog)
     typeName("example.test");
     pressLookup();
     ASSERT_TRUE(waitForLine("Complete: example.test"));
-    ASSERT_NE(resolvedServer, nullptr);
-    const int16_t server = resolvedServer->id;
+    const ServerResolver* resolved = dialog->controller().resolvedServer();
+    ASSERT_NE(resolved, nullptr);
+    const int16_t server = resolved->id;
+    EXPECT_EQ(resolverRegistry.count, 1); // the resolved server only
     EXPECT_EQ(installedSinks(), &dialog->sinks());
     closeDialog();
-    EXPECT_EQ(resolvedServer, nullptr);
-    EXPECT_EQ(LookupController::current(), nullptr);
+    EXPECT_EQ(resolverRegistry.count, 0);
     EXPECT_EQ(installedSinks(), nullptr);
     // The server went while the sinks were still installed: its last line is in the log.
     ASSERT_FALSE(logLines().empty());
