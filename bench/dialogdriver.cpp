@@ -68,7 +68,8 @@ bool DialogDriver::open()
         std::fprintf(stderr, "the settings folder could not be made\n");
         return false;
     }
-    if (!m_dialog->initialise() || !showAndWaitForFirstPaint(*m_dialog)) {
+    m_dialog->initialise();
+    if (!showAndWaitForFirstPaint(*m_dialog)) {
         std::fprintf(stderr, "the dialog was never drawn\n");
         return false;
     }

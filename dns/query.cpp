@@ -188,6 +188,8 @@ QueryEngine::~QueryEngine()
 void QueryEngine::configure(EngineLimits limits)
 {
     m_limits = limits;
+    // A higher limit frees slots for the requests that wait.
+    startWaiting();
 }
 
 uint16_t QueryEngine::limit() const

@@ -102,7 +102,8 @@ public:
     QueryEngine(const QueryEngine&) = delete;
     QueryEngine& operator=(const QueryEngine&) = delete;
 
-    // Takes new limits; questions already in flight keep theirs.
+    // Takes new limits, and starts waiting requests in the slots a higher limit frees;
+    // questions already in flight keep their time-outs.
     void configure(EngineLimits limits);
 
     // Asks the request's question now, or once a slot is free: the one admission control.

@@ -17,8 +17,8 @@ class QComboBox;
 class QPlainTextEdit;
 struct MainLayout;
 
-// The Name Server box (1000) as the name-server list. Changing the list never changes
-// the text in the box's edit field: what the user has typed stays as it is.
+// The Name Server box (ControlId::NameServer) as the name-server list. Changing the list never
+// changes the text in the box's edit field: what the user has typed stays as it is.
 class ComboBoxNameServers final : public NameServerList {
 public:
     explicit ComboBoxNameServers(QComboBox& box) : m_box(box) {}
@@ -34,9 +34,9 @@ private:
     QComboBox& m_box;
 };
 
-// The results box (1005) as the view of the transcript. The box follows the transcript by
-// edits, the dropped front lines removed and the new text appended, never within the call
-// that shows the transcript and at most once a frame: the first show after a quiet frame
+// The results box (ControlId::Results) as the view of the transcript. The box follows the
+// transcript by edits, the dropped front lines removed and the new text appended, never within the
+// call that shows the transcript and at most once a frame: the first show after a quiet frame
 // reaches the box in the next turn of the event loop; those that follow within a frame of
 // a change are gathered into one change when the frame is over. However many lookups
 // finish meanwhile, the box is changed, laid out and drawn once per frame at most.

@@ -69,7 +69,7 @@ LookupDialog::~LookupDialog()
     installSinks(nullptr);
 }
 
-bool LookupDialog::initialise()
+void LookupDialog::initialise()
 {
     // Qt centres a window without an owner on the screen by itself.
     connect(addAboutMenuItem(*this), &QAction::triggered, this, &LookupDialog::openAbout);
@@ -103,7 +103,6 @@ bool LookupDialog::initialise()
     if (m_host.startSockets()) {
         startHostLookup(*m_controller);
     }
-    return true;
 }
 
 void LookupDialog::shutdown()

@@ -33,8 +33,8 @@ public:
     // Runs once before the dialog is first shown: results box, settings, Type list,
     // name-server list, timer, sockets interface, start-up log lines and the lookup of the
     // local host's name. When the timer cannot start, tells the user "Out of Timers" and
-    // ends the process with status 1. Returns true.
-    bool initialise();
+    // ends the process with status 1.
+    void initialise();
     // Runs once when the window goes: cancels every active service, stops the sockets
     // interface and saves the settings; a save that fails says so on standard error.
     void shutdown();

@@ -269,6 +269,26 @@ TEST_F(EngineTest, WaitingRequestsStartInTheOrderTheyWereSubmitted)
     EXPECT_EQ(engine->inFlight(), 0);
 }
 
+// A higher limit frees slots at once: the requests that waited go out, oldest first, ahead of
+// any submitted later.
+TEST_F(EngineTest, AHigherLimitStartsTheWaitingRequests)
+{
+    engine->configure({.inFlight = 0});
+    ask("a.example");
+    ask("b.example");
+    ask("c.example");
+    EXPECT_EQ(engine->waiting(), 3);
+
+    engine->configure({.inFlight = 2});
+    EXPECT_EQ(engine->inFlight(), 2);
+    EXPECT_EQ(engine->waiting(), 1);
+    ask("d.example");
+    EXPECT_EQ(engine->waiting(), 2);
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 2; }));
+    EXPECT_EQ(askedName(responder.received[0].data), "a.example");
+    EXPECT_EQ(askedName(responder.received[1].data), "b.example");
+}
+
 struct LimitCase {
     uint16_t limit;
     int requests;

@@ -180,7 +180,7 @@ void DialogTest::writeResolvConf(const std::string& text)
 void DialogTest::openDialog()
 {
     dialog = std::make_unique<LookupDialog>(EngineSeams{.questionPort = nameServer.port()});
-    ASSERT_TRUE(dialog->initialise());
+    dialog->initialise();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     // The lookup of the local host's name, started by initialise, has ended.
