@@ -21,7 +21,9 @@
 #include "net/resolver.h"
 #include "net/sockets.h"
 #include "tests/app/appdatatestsupport.h"
+#include "tests/support/probesocket.h"
 #include "tests/support/pump.h"
+#include "tests/support/startfailures.h"
 
 namespace {
 
@@ -46,15 +48,6 @@ const char* windowName(const Hosts& hosts, const SocketHost* host)
 {
     return host == &hosts.withFace ? "the face's window" : "the host's own window";
 }
-
-// A socket whose completions are only recorded.
-class ProbeSocket final : public SocketBase {
-public:
-    ProbeSocket() : SocketBase(1) {}
-    ~ProbeSocket() override { release(); }
-    void complete(int16_t error, uint16_t event) override { arrived.push_back({error, event}); }
-    std::vector<std::pair<int16_t, uint16_t>> arrived;
-};
 
 // A resolver whose end is only recorded.
 class ProbeResolver final : public Resolver {
@@ -106,20 +99,6 @@ int16_t startWithoutStatus(uint16_t version, sock::StartupData& data)
     const int16_t result = sock::startup(version, data);
     std::strcpy(data.description, "Seam sockets");
     data.systemStatus[0] = '\0';
-    return result;
-}
-
-int16_t refuseStart(uint16_t, sock::StartupData& data)
-{
-    data = sock::StartupData{};
-    return err::SysNotReady;
-}
-
-// Starts the layer but grants a version other than 1.1.
-int16_t grantVersionOne(uint16_t version, sock::StartupData& data)
-{
-    const int16_t result = sock::startup(version, data);
-    data.version = 0x0001;
     return result;
 }
 

@@ -10,17 +10,9 @@
 #include "net/routing.h"
 #include "net/sockets.h"
 #include "tests/net/nettest.h"
+#include "tests/support/probesocket.h"
 
 namespace {
-
-// A socket whose complete() only records what arrives, so the base class is seen alone.
-class ProbeSocket final : public SocketBase {
-public:
-    ProbeSocket() : SocketBase(1) {}
-    ~ProbeSocket() override { release(); }
-    void complete(int16_t error, uint16_t event) override { arrived.push_back({error, event}); }
-    std::vector<std::pair<int16_t, uint16_t>> arrived;
-};
 
 using SocketBaseTest = NetTest;
 

@@ -30,25 +30,12 @@
 #include "net/resolver.h"
 #include "net/sockets.h"
 #include "tests/support/pump.h"
+#include "tests/support/startfailures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-int16_t refuseStart(uint16_t, sock::StartupData& data)
-{
-    data = sock::StartupData{};
-    return err::SysNotReady;
-}
-
-// Starts the layer but grants a version other than 1.1.
-int16_t grantVersionOne(uint16_t version, sock::StartupData& data)
-{
-    const int16_t result = sock::startup(version, data);
-    data.version = 0x0001;
-    return result;
-}
 
 // The dialog starts its timer before the sockets: when the timer fails, the sockets
 // interface has not started (status 4 tells it had).
