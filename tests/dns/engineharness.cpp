@@ -10,6 +10,13 @@
 #include "net/sockets.h"
 #include "tests/support/loopback.h"
 
+void expectServer(const QueryServer& server, const Responder& responder, Transport transport)
+{
+    EXPECT_EQ(ipv4Of(server.address), responder.address());
+    EXPECT_EQ(server.port, responder.port());
+    EXPECT_EQ(server.transport, transport);
+}
+
 uint16_t idOf(const Bytes& datagram)
 {
     return datagram.size() < 2 ? 0 : uint16_t(datagram[0] << 8 | datagram[1]);

@@ -25,6 +25,9 @@ class EngineTest;
 // The DNS ID at the start of a datagram.
 uint16_t idOf(const Bytes& datagram);
 
+// Checks that `server` is the responder's address and port, over `transport`.
+void expectServer(const QueryServer& server, const Responder& responder, Transport transport);
+
 // The ids of the sockets that wrote the trace line "<id>`text`", in the order of the lines.
 std::vector<int16_t> tracedIds(const RecordingSinks& sinks, const std::string& text);
 

@@ -53,10 +53,7 @@ TEST_F(EngineTest, AWholeExchangeAnswersWithTheRecordLinesTheServerAndTheTimeItT
     EXPECT_TRUE(sinks.lines.empty()) << "the engine wrote to the transcript itself";
 
     // The answer names the server that answered, over UDP, and the time from the send on.
-    const QueryServer& answered = completions[0].server;
-    EXPECT_EQ(ipv4Of(answered.address), responder.address());
-    EXPECT_EQ(answered.port, responder.port());
-    EXPECT_EQ(answered.transport, Transport::Udp);
+    expectServer(completions[0].server, responder, Transport::Udp);
     EXPECT_EQ(completions[0].elapsed, 250ms);
 
     // Exactly the question went out: its identifier, name and type, nothing more.

@@ -95,10 +95,7 @@ TEST_F(StreamEngineTest, AnAnswerThatDidNotFitIsAskedAgainOverTcpAndShownWhole)
     EXPECT_EQ(lines(), fullAnswerLines("big.example"));
 
     // The answer names the server that answered, now over TCP.
-    const QueryServer& answered = completions[0].server;
-    EXPECT_EQ(ipv4Of(answered.address), responder.address());
-    EXPECT_EQ(answered.port, responder.port());
-    EXPECT_EQ(answered.transport, Transport::Tcp);
+    expectServer(completions[0].server, responder, Transport::Tcp);
     EXPECT_EQ(completions[0].elapsed, 250ms);
 
     // The same question over TCP, with a fresh ID, framed with its length.
