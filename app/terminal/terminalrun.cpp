@@ -153,8 +153,8 @@ public:
     void ask();
     int exitStatus() const { return m_status; }
     void completed(TerminalQuestion& question, int16_t code);
-    // The resolved name server, which every question goes to.
-    const QueryServer& server() const { return m_server; }
+    // The resolved name server, which every question goes to (asked only once it is).
+    QueryServer server() const { return {.address = m_resolver->socketAddress}; }
 
 private:
     // Ends the run with a usage error: one line, status 2.
@@ -204,7 +204,6 @@ private:
     QueryEngine m_engine;
     EngineLimits m_limits;
     std::unique_ptr<TerminalServer> m_resolver; // the name server's lookup, kept once it is done
-    QueryServer m_server;
     // The blocks of questions already printed, emptied, for the next questions to fill.
     std::vector<std::string> m_spareBlocks;
     std::size_t m_sent = 0;
@@ -342,7 +341,6 @@ bool TerminalSession::resolveServer(const std::string& text)
         return usageError("name server not found: " + text + ": " + errorName(outcome));
     }
     m_resolver.reset(server);
-    m_server.address = server->socketAddress;
     return true;
 }
 
