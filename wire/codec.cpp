@@ -164,13 +164,13 @@ std::string questionNameFaultLine(const char* name, QuestionNameFault fault)
 }
 
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
-                       uint16_t typeCode)
+                       uint16_t typeCode, uint16_t qclass, bool recursion)
 {
     if (!questionFits(name, bufferSize) || checkQuestionName(name) != QuestionNameFault::None) {
         return 0;
     }
     put16(buffer, identifier);
-    buffer[2] = 0x01; // RD set: a standard recursive query
+    buffer[2] = recursion ? 0x01 : 0x00; // RD: a standard query, recursive when asked so
     buffer[3] = 0x00;
     put16(buffer + 4, 1); // QDCOUNT
     put16(buffer + 6, 0);
@@ -178,7 +178,7 @@ uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier
     put16(buffer + 10, 0);
     const uint16_t n = encodeName(buffer + HeaderSize, name);
     put16(buffer + HeaderSize + n, typeCode);
-    put16(buffer + HeaderSize + n + 2, ClassIn);
+    put16(buffer + HeaderSize + n + 2, qclass);
     return uint16_t(n + QuestionFixedBytes);
 }
 

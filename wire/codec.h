@@ -68,11 +68,11 @@ std::string questionNameFaultLine(const char* name, QuestionNameFault fault);
 bool questionFits(const char* name, size_t bufferSize = DatagramSize);
 
 // Fills buffer (bufferSize bytes, normally a query's 512-byte datagram buffer) with
-// a standard query with RD set for `name` and typeCode, class IN, and returns its
-// length. A question that does not fit (see questionFits) or whose name cannot be asked
+// a standard query for `name`, typeCode and qclass, RD set when `recursion` is, and returns
+// its length. A question that does not fit (see questionFits) or whose name cannot be asked
 // for (see checkQuestionName) writes nothing and returns 0.
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
-                       uint16_t typeCode);
+                       uint16_t typeCode, uint16_t qclass = ClassIn, bool recursion = true);
 
 // Decodes the name at `position` of `message` into `name`; returns how many bytes the name
 // occupies at position, or 0 with the fault when it is rejected (then `name` holds the text

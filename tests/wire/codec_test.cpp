@@ -81,6 +81,15 @@ TEST(BuildQuestion, IdentifierAndTypeAreBigEndianAndTheEmptyNameIsOneZero)
     EXPECT_EQ(Bytes(buffer + 12, buffer + 17), (Bytes{0x00, 0x01, 0xff, 0x00, 0x01}));
 }
 
+TEST(BuildQuestion, ClassAndRecursionAreTheAskersChoice)
+{
+    uint8_t buffer[DatagramSize];
+    // version.bind TXT CH, recursion not desired: RD clear, QCLASS 3 (RFC 1035 section 3.2.4).
+    ASSERT_EQ(buildQuestion(buffer, sizeof buffer, 9, "version.bind", 16, 3, false), 30);
+    EXPECT_EQ(buffer[2], 0x00);
+    EXPECT_EQ(Bytes(buffer + 26, buffer + 30), (Bytes{0x00, 0x10, 0x00, 0x03}));
+}
+
 // A name of exactly 255 bytes on the wire: three labels of 63 and one of 61.
 const std::string LongestName = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
                                 std::string(63, 'c') + "." + std::string(61, 'd');
