@@ -15,14 +15,11 @@
 #include "net/platform/socketaddress.h"
 #include "wire/recordtypes.h"
 
-static_assert(LookupRequest::MaxNameLength == MaxAskedNameLength);
-
-LookupRequest::LookupRequest(LookupController& controller, const char* name, uint16_t typeCode)
-    : QueryRequest(nameField, typeCode), m_controller(controller)
+LookupRequest::LookupRequest(LookupController& controller, const AskedQuestion& question)
+    : QueryRequest(nullptr, question.typeCode), nameField(question.name), m_controller(controller)
 {
-    const std::size_t length = ::strnlen(name, MaxNameLength);
-    std::memcpy(nameField, name, length);
-    nameField[length] = '\0';
+    name = nameField.c_str();
+    qclass = question.qclass;
 }
 
 QueryServer LookupRequest::server() const
@@ -47,7 +44,7 @@ void LookupRequest::complete(QueryAnswer& answer)
     for (const std::string& name : answer.classic.nameServers) {
         offerNameServer(name.c_str());
     }
-    m_controller.report(completeLine(answer.code, nameField));
+    m_controller.report(completeLine(answer.code, name));
     delete this;
 }
 
@@ -144,8 +141,8 @@ void LookupController::lookup()
         return;
     }
 
-    // Every name a request can hold is selected whole.
-    m_boxes.selectName(int(LookupRequest::MaxNameLength));
+    // The name is selected whole, so that typing replaces it.
+    m_boxes.selectName(int(m_nameText.size()));
     if (m_nameText.empty()) {
         return;
     }
@@ -153,27 +150,21 @@ void LookupController::lookup()
     // An address is asked for all records under its reversed name; the boxes keep what
     // was typed and selected, and are read afresh by the next lookup. The Type list always
     // has a selection; without one, the row it starts with.
-    AskedQuestion question = askedQuestion(std::move(m_nameText), m_typeIndex);
-    m_nameText = std::move(question.name);
-    m_typeIndex = question.typeRow;
-    // A request holds at most MaxNameLength bytes, so one test refuses every name that
-    // could not be asked whole.
-    if (m_nameText.size() > LookupRequest::MaxNameLength) {
-        TraceStream line;
-        line << "Name too long: " << uint32_t(m_nameText.size()) << " bytes, at most "
-             << uint16_t(LookupRequest::MaxNameLength) << TraceStream::ends;
-        report(line.text);
-        return;
+    if (m_typeIndex < 0 || m_typeIndex >= TypeListSize) {
+        m_typeIndex = AllRecordsRow;
     }
-    // A name the wire cannot carry is refused like one too long: one line, no request.
+    const AskedQuestion question =
+        askedQuestion(std::move(m_nameText), typeListEntry(m_typeIndex).code);
+    m_nameText = question.name;
+    // A name the wire cannot carry (RFC 1035: labels of 1 to 63 bytes, 255 bytes in all)
+    // gets one line, and no request.
     if (const std::string refusal = unaskableNameLine(m_nameText); !refusal.empty()) {
         report(refusal.c_str());
         return;
     }
-    report(queryLine({m_nameText, m_typeIndex}));
+    report(queryLine(question));
 
-    LookupRequest* request = new (std::nothrow)
-        LookupRequest(*this, m_nameText.c_str(), typeListEntry(m_typeIndex).code);
+    LookupRequest* request = new (std::nothrow) LookupRequest(*this, question);
     if (request != nullptr) {
         m_engine.submit(*request);
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/question.h"
 #include "dns/query.h"
 #include "net/resolver.h"
 
@@ -35,14 +36,8 @@ protected:
 // in abandoned() when the engine goes first.
 class LookupRequest final : public QueryRequest {
 public:
-    static constexpr std::size_t NameFieldSize = 130;
-    // The longest name the field holds, in bytes; longer names are refused before a
-    // request is made.
-    static constexpr std::size_t MaxNameLength = NameFieldSize - 1;
-
-    // Copies `name`, cut at MaxNameLength bytes so the field is never overrun, and asks
-    // for `typeCode`, reporting to `controller`.
-    LookupRequest(LookupController& controller, const char* name, uint16_t typeCode);
+    // Copies the question's name and asks for its type and class, reporting to `controller`.
+    LookupRequest(LookupController& controller, const AskedQuestion& question);
 
     // The server the controller has resolved at this moment; none while there is none.
     QueryServer server() const override;
@@ -53,7 +48,7 @@ public:
     void complete(QueryAnswer& answer) override;
     void abandoned() override;
 
-    char nameField[NameFieldSize];
+    const std::string nameField; // the name asked, which `name` points to
 
 private:
     LookupController& m_controller;

@@ -8,18 +8,17 @@
 #include "wire/codec.h"
 #include "wire/recordtypes.h"
 
-AskedQuestion askedQuestion(std::string name, int16_t typeRow)
+std::string reversedNameOf(const std::string& name)
 {
-    if (isAddressText(name)) {
-        return {reversedAddressName(name), AllRecordsRow};
+    return isAddressText(name) ? reversedAddressName(name) : ip6ArpaName(name);
+}
+
+AskedQuestion askedQuestion(std::string name, uint16_t typeCode)
+{
+    if (std::string reversed = reversedNameOf(name); !reversed.empty()) {
+        return {std::move(reversed), typeListEntry(AllRecordsRow).code};
     }
-    if (std::string reversed = ip6ArpaName(name); !reversed.empty()) {
-        return {std::move(reversed), AllRecordsRow};
-    }
-    if (typeRow < 0 || typeRow >= TypeListSize) {
-        typeRow = AllRecordsRow;
-    }
-    return {std::move(name), typeRow};
+    return {std::move(name), typeCode};
 }
 
 std::string unaskableNameLine(const std::string& name)
@@ -32,8 +31,11 @@ std::string unaskableNameLine(const std::string& name)
 const char* queryLine(const AskedQuestion& question)
 {
     TraceStream line;
-    line << "Query:" << typeListEntry(question.typeRow).typeListLabel << ":"
-         << question.name.c_str() << TraceStream::ends;
+    const RecordType* type = findRecordType(question.typeCode);
+    const char* label = type != nullptr && type->typeListLabel != nullptr
+                            ? type->typeListLabel
+                            : typeName(question.typeCode);
+    line << "Query:" << label << ":" << question.name.c_str() << TraceStream::ends;
     return line.text;
 }
 

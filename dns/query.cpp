@@ -92,8 +92,8 @@ void NameQuery::askOver(Exchange& exchange)
     // A name too long for the datagram leaves a length of 0, which the exchange refuses
     // with Inval: the question then ends with that error and nothing is sent.
     uint8_t question[DatagramSize];
-    const uint16_t length =
-        buildQuestion(question, DatagramSize, identifier, request.name, request.typeCode);
+    const uint16_t length = buildQuestion(question, DatagramSize, identifier, request.name,
+                                          request.typeCode, request.qclass, request.recursion);
     exchange.ask(*this, identifier, question, length, m_engine.m_limits.seconds);
 }
 
@@ -144,6 +144,7 @@ void NameQuery::askOverStream()
 void NameQuery::finish(QueryAnswer& answer)
 {
     answer.elapsed = m_engine.now() - m_started;
+    answer.identifier = identifier;
     // The request may release itself in complete(); it is not touched afterwards.
     request.complete(answer);
     m_engine.release(this);

@@ -34,6 +34,8 @@ struct QueryAnswer {
     ClassicLines classic;
     // The server asked last, with the transport it answered over (or failed on).
     QueryServer server;
+    // The DNS ID of the question asked last (a fresh one over TCP).
+    uint16_t identifier = 0;
     // From the moment the question first went out to its end.
     std::chrono::steady_clock::duration elapsed{};
 };
@@ -60,8 +62,10 @@ public:
     // request. Does nothing here.
     virtual void abandoned();
 
-    const char* name;  // the name to ask for, zero-terminated; not owned
-    uint16_t typeCode; // QTYPE
+    const char* name;          // the name to ask for, zero-terminated; not owned
+    uint16_t typeCode;         // QTYPE
+    uint16_t qclass = ClassIn; // QCLASS
+    bool recursion = true;     // RD: the server is asked to recurse
 
 protected:
     // Released by its creator only, never through the engine.

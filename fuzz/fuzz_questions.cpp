@@ -1,12 +1,12 @@
 // Reads any bytes as the terminal's input: once as a file of questions, and once as the
 // words of a command line (the bytes split at each zero byte). Checks, aborting on the
 // first violation:
-// - every question asks a name of at most 129 bytes without a zero byte, whose labels the
-//   wire can carry (checkQuestionName), for a row of the Type list;
+// - every question asks a name without a zero byte that the wire can carry
+//   (checkQuestionName), in a question that fits a datagram;
 // - every problem names the file and a line number that the text has, in order;
 // - each line gives at most one question or one problem;
 // - a command line gives either one error line (without a line break) or what it asks
-//   for, each name of it at most 129 bytes, and -j within 1 to 1024.
+//   for, each name of it one the wire can carry, and -j within 1 to 1024.
 
 #include <algorithm>
 #include <cstddef>
@@ -19,7 +19,6 @@
 #include "app/terminal/commandline.h"
 #include "app/terminal/questionfile.h"
 #include "wire/codec.h"
-#include "wire/recordtypes.h"
 
 namespace {
 
@@ -34,16 +33,15 @@ void check(bool holds)
 
 void checkQuestion(const AskedQuestion& question)
 {
-    check(question.name.size() <= MaxAskedNameLength);
     check(question.name.find('\0') == std::string::npos);
     check(checkQuestionName(question.name.c_str()) == QuestionNameFault::None);
-    check(question.typeRow >= 0 && question.typeRow < TypeListSize);
+    check(questionFits(question.name.c_str()));
 }
 
 void checkFile(std::string_view text)
 {
     FileQuestions read;
-    readQuestionLines(text, FileName, DefaultTypeRow, read);
+    readQuestionLines(text, FileName, DefaultTypeCode, read);
     std::size_t lines = 0;
     for (std::size_t at = 0; at < text.size(); ++lines) {
         const std::size_t feed = text.find('\n', at);
@@ -82,9 +80,6 @@ void checkCommandLine(std::string_view text)
     check(line.inFlight <= MaxInFlight);
     for (const AskedQuestion& question : line.questions) {
         checkQuestion(question);
-    }
-    for (const QuestionFile& file : line.files) {
-        check(file.typeRow >= 0 && file.typeRow < TypeListSize);
     }
 }
 

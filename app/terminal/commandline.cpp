@@ -19,8 +19,8 @@ public:
             word(m_words[m_next++]);
         }
         if (m_line.error.empty() && m_line.action == CommandLine::Action::Lookup) {
-            if (m_pendingRow >= 0) {
-                m_line.error = noNameFor(m_pendingRow);
+            if (m_pendingType) {
+                m_line.error = noNameFor(*m_pendingType);
             } else if (m_line.questions.empty() && m_line.files.empty()) {
                 m_line.error = "no name to look up (dromble --help)";
             }
@@ -30,10 +30,9 @@ public:
 
 private:
     // A type word was given, and another type word or the end came before its name.
-    static std::string noNameFor(int16_t row)
+    static std::string noNameFor(uint16_t type)
     {
-        return "no name to look up for " + std::string(typeListEntry(row).mnemonic) +
-               " (dromble --help)";
+        return "no name to look up for " + std::string(typeName(type)) + " (dromble --help)";
     }
 
     void word(const std::string& text)
@@ -54,7 +53,7 @@ private:
                 m_line.server = text.substr(1);
             }
         } else if (const int16_t row = typeRowOfWord(text); row >= 0) {
-            typeWord(row);
+            typeWord(typeListEntry(row).code);
         } else {
             name(text);
         }
@@ -81,7 +80,7 @@ private:
                 m_line.error = "-t takes a type word (" + typeWordList() + "), not: " + value;
                 return;
             }
-            m_defaultRow = row;
+            m_defaultType = typeListEntry(row).code;
         } else if (letter == "-j") {
             unsigned count = 0;
             const char* end = value.data() + value.size();
@@ -93,32 +92,28 @@ private:
             }
             m_line.inFlight = uint16_t(count);
         } else {
-            m_line.files.push_back({std::move(value), m_defaultRow});
+            m_line.files.push_back({std::move(value), m_defaultType});
         }
     }
 
-    void typeWord(int16_t row)
+    void typeWord(uint16_t type)
     {
         if (m_latestUntyped) {
             // Asked afresh from the name as given: an address keeps its reversed name and
             // all records, as in the dialog.
-            m_line.questions.back() = askedQuestion(m_latestName, row);
+            m_line.questions.back() = askedQuestion(m_latestName, type);
             m_latestUntyped = false;
-        } else if (m_pendingRow >= 0) {
-            m_line.error = noNameFor(m_pendingRow);
+        } else if (m_pendingType) {
+            m_line.error = noNameFor(*m_pendingType);
         } else {
-            m_pendingRow = row;
+            m_pendingType = type;
         }
     }
 
     void name(const std::string& text)
     {
-        const bool typed = m_pendingRow >= 0;
-        AskedQuestion question = askedQuestion(text, typed ? m_pendingRow : m_defaultRow);
-        if (question.name.size() > MaxAskedNameLength) {
-            m_line.error = nameTooLongLine(question.name) + ": " + text;
-            return;
-        }
+        const bool typed = m_pendingType.has_value();
+        AskedQuestion question = askedQuestion(text, m_pendingType.value_or(m_defaultType));
         if (std::string refusal = unaskableNameLine(question.name); !refusal.empty()) {
             m_line.error = std::move(refusal);
             return;
@@ -126,16 +121,16 @@ private:
         m_line.questions.push_back(std::move(question));
         m_latestName = text;
         m_latestUntyped = !typed;
-        m_pendingRow = -1;
+        m_pendingType.reset();
     }
 
     const std::vector<std::string>& m_words;
     std::size_t m_next = 0;
     CommandLine m_line;
-    int16_t m_defaultRow = DefaultTypeRow;
-    int16_t m_pendingRow = -1;    // a type word given before its name
-    std::string m_latestName;     // the latest name, as given
-    bool m_latestUntyped = false; // the latest name has no type word of its own yet
+    uint16_t m_defaultType = DefaultTypeCode;
+    std::optional<uint16_t> m_pendingType; // a type word given before its name
+    std::string m_latestName;              // the latest name, as given
+    bool m_latestUntyped = false;          // the latest name has no type word of its own yet
 };
 
 } // namespace
@@ -143,10 +138,4 @@ private:
 CommandLine parseCommandLine(const std::vector<std::string>& words)
 {
     return Reader(words).read();
-}
-
-std::string nameTooLongLine(std::string_view name)
-{
-    return "name too long: " + std::to_string(name.size()) + " bytes, at most " +
-           std::to_string(MaxAskedNameLength);
 }

@@ -10,8 +10,8 @@
 
 // A file of questions named with -f, and the type its lines ask for when they name none.
 struct QuestionFile {
-    std::string path; // "-": standard input
-    int16_t typeRow;
+    std::string path;  // "-": standard input
+    uint16_t typeCode; // what its lines without a type ask for
 };
 
 // What the terminal's command line asks for.
@@ -29,16 +29,13 @@ struct CommandLine {
 // The most questions in flight that -j accepts.
 constexpr uint16_t MaxInFlight = 1024;
 // The type of a name that is given none, as other DNS tools ask: A.
-constexpr int16_t DefaultTypeRow = 0;
+constexpr uint16_t DefaultTypeCode = 1;
 
 // Reads the words after the program's name, in any order: options (-t TYPE, -j N,
 // -f FILE, each also with its value attached; -h, --help, --version), "@SERVER", names
 // and type words. A type word sets the type of the latest name while that name has none
 // of its own yet, otherwise that of the next name; -t sets the type of every later name
 // and -f file. A name is taken as asked (an address under its reversed name) and checked
-// for its length and its labels (unaskableNameLine). The words are read in order up to the
-// first error, --help or --version. With no name and no file, that is an error too.
+// for its labels and its length on the wire (unaskableNameLine). The words are read in order up to
+// the first error, --help or --version. With no name and no file, that is an error too.
 CommandLine parseCommandLine(const std::vector<std::string>& words);
-
-// The line that names a question too long to ask: "name too long: <n> bytes, at most 129".
-std::string nameTooLongLine(std::string_view name);

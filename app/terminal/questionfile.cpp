@@ -35,7 +35,7 @@ LineWords wordsOf(std::string_view line)
 }
 
 // The line's question, or why it is bad.
-std::string readLine(std::string_view line, int16_t typeRow, FileQuestions& into)
+std::string readLine(std::string_view line, uint16_t typeCode, FileQuestions& into)
 {
     const auto [words, count] = wordsOf(line);
     if (count == 0 || words[0][0] == '#') {
@@ -48,15 +48,13 @@ std::string readLine(std::string_view line, int16_t typeRow, FileQuestions& into
         return "holds a zero byte";
     }
     if (count == 2) {
-        typeRow = typeRowOfWord(words[1]);
-        if (typeRow < 0) {
+        const int16_t row = typeRowOfWord(words[1]);
+        if (row < 0) {
             return "unknown type word: " + std::string(words[1]);
         }
+        typeCode = typeListEntry(row).code;
     }
-    AskedQuestion question = askedQuestion(std::string(words[0]), typeRow);
-    if (question.name.size() > MaxAskedNameLength) {
-        return nameTooLongLine(question.name);
-    }
+    AskedQuestion question = askedQuestion(std::string(words[0]), typeCode);
     if (std::string refusal = unaskableNameLine(question.name); !refusal.empty()) {
         return refusal;
     }
@@ -66,7 +64,7 @@ std::string readLine(std::string_view line, int16_t typeRow, FileQuestions& into
 
 } // namespace
 
-void readQuestionLines(std::string_view text, std::string_view fileName, int16_t typeRow,
+void readQuestionLines(std::string_view text, std::string_view fileName, uint16_t typeCode,
                        FileQuestions& into)
 {
     std::size_t number = 0;
@@ -78,7 +76,7 @@ void readQuestionLines(std::string_view text, std::string_view fileName, int16_t
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (std::string problem = readLine(line, typeRow, into); !problem.empty()) {
+        if (std::string problem = readLine(line, typeCode, into); !problem.empty()) {
             into.problems.push_back(std::string(fileName) + ":" + std::to_string(number) + ": " +
                                     problem);
         }

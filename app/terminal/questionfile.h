@@ -23,10 +23,10 @@ struct FileQuestions {
     std::vector<std::string> problems;
 };
 
-// Reads the lines of `text` into `into`: a line without a type asks for `typeRow`. A bad
+// Reads the lines of `text` into `into`: a line without a type asks for `typeCode`. A bad
 // line (more than two words, an unknown type word, a zero byte, a name too long to ask or
 // one the wire cannot carry) adds a problem naming `fileName` and its line number.
-void readQuestionLines(std::string_view text, std::string_view fileName, int16_t typeRow,
+void readQuestionLines(std::string_view text, std::string_view fileName, uint16_t typeCode,
                        FileQuestions& into);
 
 // The whole of the file at `path` ("-": standard input), at most MaxQuestionFileSize

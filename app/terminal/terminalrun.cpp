@@ -65,10 +65,10 @@ void appendLine(std::string& block, std::string_view line)
 class TerminalQuestion final : public QueryRequest {
 public:
     TerminalQuestion(TerminalSession& session, AskedQuestion asked)
-        : QueryRequest(nullptr, typeListEntry(asked.typeRow).code), m_session(session),
-          m_asked(std::move(asked))
+        : QueryRequest(nullptr, asked.typeCode), m_session(session), m_asked(std::move(asked))
     {
         name = m_asked.name.c_str();
+        qclass = m_asked.qclass;
     }
 
     QueryServer server() const override;
@@ -289,7 +289,7 @@ bool TerminalSession::readFiles(const CommandLine& line)
         if (!text) {
             return usageError("cannot read " + questionFileName(file.path) + ": " + reason);
         }
-        readQuestionLines(*text, questionFileName(file.path), file.typeRow, read);
+        readQuestionLines(*text, questionFileName(file.path), file.typeCode, read);
     }
     m_problems = std::move(read.problems);
     m_asked = std::move(read.questions);

@@ -91,7 +91,7 @@ TEST_F(LookupControllerTest, TheResolvedServerRunsTheLookupAgainAndJoinsTheHisto
     // The press and the run after the server was resolved; the name is empty, so
     // nothing is asked and nothing is written.
     EXPECT_EQ(boxes.listsClosed, 2);
-    EXPECT_EQ(boxes.selections, std::vector<int>{129});
+    EXPECT_EQ(boxes.selections, std::vector<int>{0});
     EXPECT_EQ(transcript.text(), "");
     EXPECT_EQ(engine.inFlight(), 0);
     EXPECT_EQ(controller.lastServerText(), "127.0.0.1");
@@ -104,7 +104,7 @@ TEST_F(LookupControllerTest, EveryLookupClosesTheListAndSelectsTheWholeName)
     boxes.name = "example.test";
     controller.lookup();
     EXPECT_EQ(boxes.listsClosed, 3);
-    EXPECT_EQ(boxes.selections, (std::vector<int>{129, 129}));
+    EXPECT_EQ(boxes.selections, (std::vector<int>{0, 12}));
     EXPECT_EQ(asked(), (Asked{{"example.test", 255}}));
 }
 
@@ -180,6 +180,8 @@ TEST_F(LookupControllerTest, ANameTheWireCannotCarryGetsOneLineInPlaceOfTheQuery
     // RFC 1035 section 2.3.4 are asked, an address under its reversed name.
     const std::string label63(63, 'x');
     const std::string label64(64, 'x');
+    const std::string Longest =
+        label63 + "." + label63 + "." + label63 + "." + std::string(61, 'd');
     const NameCase cases[] = {
         {"a..example.test", "Cannot ask for \"a..example.test\": a label is empty", {}},
         {".example.test", "Cannot ask for \".example.test\": a label is empty", {}},
@@ -188,6 +190,11 @@ TEST_F(LookupControllerTest, ANameTheWireCannotCarryGetsOneLineInPlaceOfTheQuery
          "Cannot ask for \"" + label64 + ".test\": a label is longer than 63 characters",
          {}},
         {label63 + ".test", "Query:All records (ALL):" + label63 + ".test", label63 + ".test"},
+        // As long as the wire allows: 255 bytes (three labels of 63 and one of 61), then one more.
+        {Longest, "Query:All records (ALL):" + Longest, Longest},
+        {Longest + "d",
+         "Cannot ask for \"" + Longest + "d\": the name is longer than 255 bytes",
+         {}},
         {"example.test.", "Query:All records (ALL):example.test.", "example.test"},
         {".", "Query:All records (ALL):.", ""}, // the root: no label at all
         {"192.0.2.1", "Query:All records (ALL):1.2.0.192.in-addr.arpa", "1.2.0.192.in-addr.arpa"},
@@ -207,22 +214,23 @@ TEST_F(LookupControllerTest, ANameTheWireCannotCarryGetsOneLineInPlaceOfTheQuery
     EXPECT_EQ(asked(), questions);
 }
 
-TEST_F(LookupControllerTest, ARequestCutsTheNameAtItsFieldSoItIsNeverOverrun)
+TEST_F(LookupControllerTest, ARequestAsksFromItsOwnCopyOfTheName)
 {
-    const std::string longName(300, 'x');
-    auto* request = new LookupRequest(controller, longName.c_str(), 1);
-    const std::string cut = longName.substr(0, 129);
-    EXPECT_EQ(std::string(request->nameField), cut);
-    EXPECT_EQ(request->name, request->nameField); // asks from its own copy
+    std::string longName(300, 'x');
+    auto* request = new LookupRequest(controller, {longName, 16, 3});
+    longName.assign(300, 'y'); // the typed text changes; the request's copy does not
+    EXPECT_EQ(std::string(request->name), std::string(300, 'x'));
+    EXPECT_EQ(request->typeCode, 16);
+    EXPECT_EQ(request->qclass, 3);
     // Its completion reports the name it holds (the line's own CR LF, then the
     // transcript's) and releases the request.
     QueryAnswer answer;
     request->complete(answer);
-    const std::string completed = "Complete: " + cut + "\r\n\r\n";
+    const std::string completed = "Complete: " + std::string(300, 'x') + "\r\n\r\n";
     EXPECT_EQ(transcript.text(), completed);
 
     // One the engine abandons writes nothing and is released too.
-    (new LookupRequest(controller, "example.test", 1))->abandoned();
+    (new LookupRequest(controller, {"example.test", 1}))->abandoned();
     EXPECT_EQ(transcript.text(), completed);
 }
 

@@ -35,8 +35,9 @@ std::string nameOfLength(std::size_t length)
     return name;
 }
 
-const std::string Name129 = nameOfLength(129);
-const std::string Name130 = nameOfLength(130);
+// As long as the wire allows (RFC 1035 section 3.1: 255 bytes on the wire), and one more.
+const std::string Name253 = nameOfLength(253);
+const std::string Name254 = nameOfLength(254);
 const std::string Label63 = std::string(63, 'x') + ".test";
 const std::string Label64 = std::string(64, 'x') + ".test";
 // 2001:db8::1 under ip6.arpa.
@@ -47,7 +48,7 @@ AskedList askedOf(const CommandLine& line)
 {
     AskedList asked;
     for (const AskedQuestion& question : line.questions) {
-        asked.emplace_back(question.name, typeListEntry(question.typeRow).code);
+        asked.emplace_back(question.name, question.typeCode);
     }
     return asked;
 }
@@ -56,7 +57,7 @@ Files filesOf(const CommandLine& line)
 {
     Files files;
     for (const QuestionFile& file : line.files) {
-        files.emplace_back(file.path, typeListEntry(file.typeRow).code);
+        files.emplace_back(file.path, file.typeCode);
     }
     return files;
 }
@@ -117,7 +118,7 @@ TEST(CommandLine, ReadsOptionsServerNamesAndTypeWordsInAnyOrder)
         {{"MX", "one.test", "TXT", "two.test"}, {{"one.test", MX}, {"two.test", TXT}}},
         {{"one.test", "two.test", "NS"}, {{"one.test", A}, {"two.test", NS}}},
         {{"", "host.test", "", "MX", ""}, {{"host.test", MX}}},
-        {{Name129}, {{Name129, A}}},
+        {{Name253}, {{Name253, A}}},
         // Labels of 1 to 63 bytes, one dot at the end, the root.
         {{Label63, "MX"}, {{Label63, MX}}},
         {{"host.test."}, {{"host.test.", A}}},
@@ -163,7 +164,7 @@ TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
         {{"one.test", "MX", "TXT", "AAAA", "two.test"},
          "no name to look up for TXT (dromble --help)"},
         {{"@", "host.test"}, "@ needs a name server"},
-        {{Name130}, "name too long: 130 bytes, at most 129: " + Name130},
+        {{Name254}, "Cannot ask for \"" + Name254 + "\": the name is longer than 255 bytes"},
         // A name the wire cannot carry (RFC 1035 section 2.3.4), quoted.
         {{"host.test", "a..test", "MX"}, "Cannot ask for \"a..test\": a label is empty"},
         {{".test"}, "Cannot ask for \".test\": a label is empty"},
@@ -192,12 +193,6 @@ TEST(CommandLine, HelpAndVersionWinWhenReachedBeforeAnyError)
         EXPECT_EQ(line.action, action) << shown(words);
         EXPECT_EQ(line.error, "") << shown(words);
     }
-}
-
-TEST(CommandLine, TheNameTooLongLineCountsTheBytesAsAsked)
-{
-    EXPECT_EQ(nameTooLongLine(Name130), "name too long: 130 bytes, at most 129");
-    EXPECT_EQ(nameTooLongLine(nameOfLength(300)), "name too long: 300 bytes, at most 129");
 }
 
 } // namespace

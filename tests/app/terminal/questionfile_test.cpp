@@ -28,12 +28,14 @@ Asked askedOf(const FileQuestions& read)
 {
     Asked asked;
     for (const AskedQuestion& question : read.questions) {
-        asked.emplace_back(question.name, typeListEntry(question.typeRow).code);
+        asked.emplace_back(question.name, question.typeCode);
     }
     return asked;
 }
 
-const std::string LongName = std::string(63, 'n') + "." + std::string(63, 'n') + ".nn"; // 130
+// 254 characters: 256 bytes on the wire, one more than RFC 1035 section 3.1 allows.
+const std::string LongName = std::string(63, 'n') + "." + std::string(63, 'n') + "." +
+                             std::string(63, 'n') + "." + std::string(62, 'n');
 const std::string LongLabel = std::string(64, 'x') + ".test"; // one byte over RFC 1035's 63
 
 TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
@@ -55,7 +57,7 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
                              + LongLabel + " MX\n" +        // 15
                              "seven.test any";              // 16: no line end
     FileQuestions read;
-    readQuestionLines(text, "q.txt", typeRowOfWord("MX"), read);
+    readQuestionLines(text, "q.txt", 15, read);
     EXPECT_EQ(askedOf(read), (Asked{{"one.test", 15},
                                     {"two.test", 16},
                                     {"three.test", 28},
@@ -64,7 +66,8 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
     EXPECT_EQ(
         read.problems,
         (Lines{"q.txt:7: unknown type word: FOO", "q.txt:8: more than a name and a type",
-               "q.txt:9: holds a zero byte", "q.txt:10: name too long: 130 bytes, at most 129",
+               "q.txt:9: holds a zero byte",
+               "q.txt:10: Cannot ask for \"" + LongName + "\": the name is longer than 255 bytes",
                "q.txt:14: Cannot ask for \"a..test\": a label is empty",
                "q.txt:15: Cannot ask for \"" + LongLabel +
                    "\": a label is longer than 63 characters"}));
@@ -73,9 +76,8 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
 TEST(QuestionLines, AnotherFileAddsItsQuestionsAndCountsItsOwnLines)
 {
     FileQuestions read;
-    readQuestionLines("a.test\nbad.test FOO\n", "first.txt", typeRowOfWord("A"), read);
-    readQuestionLines("b.test\nc.test d.test e.test\n", questionFileName("-"), typeRowOfWord("NS"),
-                      read);
+    readQuestionLines("a.test\nbad.test FOO\n", "first.txt", 1, read);
+    readQuestionLines("b.test\nc.test d.test e.test\n", questionFileName("-"), 2, read);
     EXPECT_EQ(askedOf(read), (Asked{{"a.test", 1}, {"b.test", 2}}));
     EXPECT_EQ(read.problems, (Lines{"first.txt:2: unknown type word: FOO",
                                     "standard input:2: more than a name and a type"}));

@@ -626,7 +626,9 @@ TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
     answerEverything(responder);
     writeIni("[Settings]\nNameserver=\n");
     const std::string missing = (work.path() / "missing.txt").string();
-    const std::string name130 = std::string(63, 'n') + "." + std::string(63, 'n') + ".nn";
+    // 256 bytes on the wire, one more than RFC 1035 section 3.1 allows.
+    const std::string name254 = std::string(63, 'n') + "." + std::string(63, 'n') + "." +
+                                std::string(63, 'n') + "." + std::string(62, 'n');
     // A file whose bad line is not told when the run stops before anything is sent.
     const std::string badLines = (work.path() / "bad.txt").string();
     testsupport::writeBytes(badLines, "a.test FOO\n");
@@ -638,7 +640,8 @@ TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
          "ANY), not: FOO"},
         {{"@127.0.0.1"}, "no name to look up (dromble --help)"},
         {{"@127.0.0.1", "a.test", "MX", "TXT"}, "no name to look up for TXT (dromble --help)"},
-        {{"@127.0.0.1", name130}, "name too long: 130 bytes, at most 129: " + name130},
+        {{"@127.0.0.1", name254},
+         "Cannot ask for \"" + name254 + "\": the name is longer than 255 bytes"},
         {{"@127.0.0.1", "a.test", "b..test"}, "Cannot ask for \"b..test\": a label is empty"},
         {{"@", "a.test"}, "@ needs a name server"},
         // Neither Dromble.ini nor the resolver configuration names a server.

@@ -327,30 +327,21 @@ TEST_F(LookupDialogTest, TextsThatAreNoAddressesAreAskedAsTypedWithTheChosenType
     }
 }
 
-TEST_F(LookupDialogTest, ANameLongerThanARequestHoldsIsRefused)
+TEST_F(LookupDialogTest, ANameAsLongAsTheWireAllowsIsAskedAndOneByteMoreIsRefused)
 {
     openWithServer();
-    // 129 bytes in labels of at most 63 fit whole; one byte more is refused.
-    const std::string fits = std::string(63, 'a') + "." + std::string(63, 'b') + "." + "c";
-    ASSERT_EQ(fits.size(), 129u);
+    // 253 characters, 255 bytes on the wire (RFC 1035 section 3.1), fit whole.
+    const std::string fits = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                             std::string(63, 'c') + "." + std::string(61, 'd');
     ASSERT_TRUE(askAndComplete(fits));
     EXPECT_EQ(askedName(nameServer.received.back().data), fits);
 
     typeName(fits + "d");
     pressLookup();
-    EXPECT_EQ(transcriptLines().back(), "Name too long: 130 bytes, at most 129");
+    EXPECT_EQ(transcriptLines().back(),
+              "Cannot ask for \"" + fits + "d\": the name is longer than 255 bytes");
     pumpUntilIdle();
     EXPECT_EQ(nameServer.received.size(), 1u);
-
-    // Bytes count, not characters: 65 two-byte letters are 130 bytes.
-    std::string wide;
-    for (int i = 0; i < 65; ++i) {
-        wide += "\xc3\xa9"; // U+00E9
-    }
-    // Typed keys are ASCII only: the text is pasted.
-    dialog->layout().name->setText(QString::fromUtf8(wide.c_str()));
-    pressLookup();
-    EXPECT_EQ(transcriptLines().back(), "Name too long: 130 bytes, at most 129");
 }
 
 TEST_F(LookupDialogTest, LookupIsEnabledWhileTheNameBoxHoldsText)
