@@ -153,13 +153,15 @@ void LookupController::lookup()
     if (m_typeIndex < 0 || m_typeIndex >= TypeListSize) {
         m_typeIndex = AllRecordsRow;
     }
-    const AskedQuestion question =
-        askedQuestion(std::move(m_nameText), typeListEntry(m_typeIndex).code);
+    const AskedQuestion question = askedQuestion(m_nameText, typeListEntry(m_typeIndex).code);
     m_nameText = question.name;
+    if (m_nameText.empty()) {
+        return; // blanks only: nothing to ask
+    }
     // A name the wire cannot carry (RFC 1035: labels of 1 to 63 bytes, 255 bytes in all)
     // gets one line, and no request.
-    if (const std::string refusal = unaskableNameLine(m_nameText); !refusal.empty()) {
-        report(refusal.c_str());
+    if (!question.refusal.empty()) {
+        report(question.refusal.c_str());
         return;
     }
     report(queryLine(question));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/addressname.h"
+#include "app/bytetext.h"
 #include "core/errcodes.h"
 #include "core/tracestream.h"
 #include "wire/codec.h"
@@ -13,12 +14,15 @@ std::string reversedNameOf(const std::string& name)
     return isAddressText(name) ? reversedAddressName(name) : ip6ArpaName(name);
 }
 
-AskedQuestion askedQuestion(std::string name, uint16_t typeCode)
+AskedQuestion askedQuestion(std::string_view typed, uint16_t typeCode)
 {
-    if (std::string reversed = reversedNameOf(name); !reversed.empty()) {
-        return {std::move(reversed), typeListEntry(AllRecordsRow).code};
+    AskedQuestion question{std::string(trimmedBlanks(typed)), typeCode, ClassIn, {}};
+    if (std::string reversed = reversedNameOf(question.name); !reversed.empty()) {
+        question.name = std::move(reversed);
+        question.typeCode = typeListEntry(AllRecordsRow).code;
     }
-    return {std::move(name), typeCode};
+    question.refusal = unaskableNameLine(question.name);
+    return question;
 }
 
 std::string unaskableNameLine(const std::string& name)

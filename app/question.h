@@ -12,12 +12,15 @@ struct AskedQuestion {
     std::string name;          // as asked: the typed name, or the reversed name of an address
     uint16_t typeCode;         // QTYPE
     uint16_t qclass = ClassIn; // QCLASS
+    // Why the question cannot be asked, as one line; empty when it can.
+    std::string refusal;
 };
 
-// An address (dotted IPv4, or IPv6 in an RFC 4291 text form) is asked for all records
-// under its reversed name (in-addr.arpa or ip6.arpa); any other name as given, for
-// `typeCode`.
-AskedQuestion askedQuestion(std::string name, uint16_t typeCode);
+// The question for a name as typed: blanks around it are dropped; an address (dotted IPv4,
+// or IPv6 in an RFC 4291 text form) is asked for all records under its reversed name
+// (in-addr.arpa or ip6.arpa); any other name as given, for `typeCode`. A name the wire
+// cannot carry gets its refusal (unaskableNameLine).
+AskedQuestion askedQuestion(std::string_view typed, uint16_t typeCode);
 
 // The reversed name of an address (in-addr.arpa or ip6.arpa); empty for any other name.
 std::string reversedNameOf(const std::string& name);

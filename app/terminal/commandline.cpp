@@ -114,8 +114,8 @@ private:
     {
         const bool typed = m_pendingType.has_value();
         AskedQuestion question = askedQuestion(text, m_pendingType.value_or(m_defaultType));
-        if (std::string refusal = unaskableNameLine(question.name); !refusal.empty()) {
-            m_line.error = std::move(refusal);
+        if (!question.refusal.empty()) {
+            m_line.error = std::move(question.refusal);
             return;
         }
         m_line.questions.push_back(std::move(question));

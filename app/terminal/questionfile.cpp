@@ -54,9 +54,9 @@ std::string readLine(std::string_view line, uint16_t typeCode, FileQuestions& in
         }
         typeCode = typeListEntry(row).code;
     }
-    AskedQuestion question = askedQuestion(std::string(words[0]), typeCode);
-    if (std::string refusal = unaskableNameLine(question.name); !refusal.empty()) {
-        return refusal;
+    AskedQuestion question = askedQuestion(words[0], typeCode);
+    if (!question.refusal.empty()) {
+        return std::move(question.refusal);
     }
     into.questions.push_back(std::move(question));
     return {};

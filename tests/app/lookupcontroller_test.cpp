@@ -197,8 +197,11 @@ TEST_F(LookupControllerTest, ANameTheWireCannotCarryGetsOneLineInPlaceOfTheQuery
          {}},
         {"example.test.", "Query:All records (ALL):example.test.", "example.test"},
         {".", "Query:All records (ALL):.", ""}, // the root: no label at all
+        // Blanks around a name, as a paste brings them, are not part of it.
+        {" \texample.test  ", "Query:All records (ALL):example.test", "example.test"},
         {"192.0.2.1", "Query:All records (ALL):1.2.0.192.in-addr.arpa", "1.2.0.192.in-addr.arpa"},
     };
+    engine.configure({uint16_t(std::size(cases)), 10}); // every question in flight at once
     std::string expected;
     Asked questions;
     for (const NameCase& c : cases) {
@@ -216,9 +219,10 @@ TEST_F(LookupControllerTest, ANameTheWireCannotCarryGetsOneLineInPlaceOfTheQuery
 
 TEST_F(LookupControllerTest, ARequestAsksFromItsOwnCopyOfTheName)
 {
-    std::string longName(300, 'x');
-    auto* request = new LookupRequest(controller, {longName, 16, 3});
-    longName.assign(300, 'y'); // the typed text changes; the request's copy does not
+    AskedQuestion question = askedQuestion(std::string(300, 'x'), 16);
+    question.qclass = 3;
+    auto* request = new LookupRequest(controller, question);
+    question.name.assign(300, 'y'); // the question changes; the request's copy does not
     EXPECT_EQ(std::string(request->name), std::string(300, 'x'));
     EXPECT_EQ(request->typeCode, 16);
     EXPECT_EQ(request->qclass, 3);
@@ -230,7 +234,7 @@ TEST_F(LookupControllerTest, ARequestAsksFromItsOwnCopyOfTheName)
     EXPECT_EQ(transcript.text(), completed);
 
     // One the engine abandons writes nothing and is released too.
-    (new LookupRequest(controller, {"example.test", 1}))->abandoned();
+    (new LookupRequest(controller, askedQuestion("example.test", 1)))->abandoned();
     EXPECT_EQ(transcript.text(), completed);
 }
 
