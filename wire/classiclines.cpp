@@ -89,13 +89,7 @@ private:
 
     // A record whose own data is too short for the fields its type has (or, for an
     // address, not exactly four bytes): the record line shows no data for them.
-    void invalidRecordData(const Record& record)
-    {
-        TraceStream line;
-        line << "Invalid record data : Type=" << record.type << " Len=" << record.dataLength
-             << TraceStream::ends;
-        add(line);
-    }
+    void invalidRecordData(const Record& record) { add(invalidRecordDataLine(record)); }
 
     // The line that comes before a record line when its data did not fit.
     void faultLine(const Record& record)
@@ -230,6 +224,8 @@ private:
         case FieldKind::U8:
         case FieldKind::U16:
         case FieldKind::U32:
+        case FieldKind::TypeCode:
+        case FieldKind::Time:
             line += std::to_string(field.number);
             break;
         case FieldKind::Ipv4:
@@ -255,6 +251,13 @@ private:
             break;
         }
         case FieldKind::Hex:
+        // The kinds of the types that only the full presentation shows: their bytes.
+        case FieldKind::TypeBitmap:
+        case FieldKind::Salt:
+        case FieldKind::HashedName:
+        case FieldKind::Eui48:
+        case FieldKind::Eui64:
+        case FieldKind::Locator64:
             appendHex(line, bytes, field.length);
             break;
         case FieldKind::Base64:
@@ -287,6 +290,73 @@ bool answersQuestion(const Header& header, uint16_t identifier)
     return header.id == identifier && header.questionCount <= 1 && header.qr;
 }
 
+std::string unexpectedReplyLine(const Header& header, uint16_t identifier)
+{
+    TraceStream line;
+    line << "Unexpected reply : id=" << header.id << ":" << identifier
+         << " qdcount=" << header.questionCount << " qr=" << int16_t(header.qr ? 0x80 : 0)
+         << TraceStream::ends;
+    return line.text;
+}
+
+std::string invalidRecordDataLine(const Record& record)
+{
+    TraceStream line;
+    line << "Invalid record data : Type=" << record.type << " Len=" << record.dataLength
+         << TraceStream::ends;
+    return line.text;
+}
+
+void appendFailureLines(std::vector<std::string>& lines, const Message& message)
+{
+    const DecodeFailure& failure = message.failure;
+    const Header& header = message.header;
+    const char* walkError = nullptr;
+    switch (failure.kind) {
+    case FailureKind::None:
+        return;
+    case FailureKind::QuestionName: {
+        // The question's name is skipped, not compared with what was asked; one it cannot
+        // be skipped past ends the walk.
+        lines.push_back(nameFaultLine(failure.name));
+        TraceStream line;
+        line << "Invalid data : namelen=" << int16_t(0) << TraceStream::ends;
+        lines.emplace_back(line.text);
+        return;
+    }
+    case FailureKind::DataOverflow:
+        walkError = "Data overflow : i=";
+        break;
+    case FailureKind::RecordName:
+        lines.push_back(nameFaultLine(failure.name));
+        walkError = "Invalid data : rrlen=0 i=";
+        break;
+    case FailureKind::RecordCut: {
+        TraceStream line;
+        line << "Record cut short : Pos=" << failure.position << " Received=" << failure.received
+             << TraceStream::ends;
+        lines.emplace_back(line.text);
+        walkError = "Invalid data : rrlen=0 i=";
+        break;
+    }
+    case FailureKind::UnexpectedData: {
+        TraceStream line;
+        line << "Unexpected data : Type=" << failure.type << " Class=" << failure.rrClass
+             << " Len=" << failure.dataLength << " Total=" << failure.total << TraceStream::ends;
+        lines.emplace_back(line.text);
+        walkError = "Invalid data : rrlen=0 i=";
+        break;
+    }
+    case FailureKind::RecordOverflow:
+        walkError = "RR Data overflow : i=";
+        break;
+    }
+    TraceStream line;
+    line << walkError << failure.remaining << " of " << header.answerCount << "+"
+         << header.authorityCount << "+" << header.additionalCount << TraceStream::ends;
+    lines.emplace_back(line.text);
+}
+
 ClassicLines classicLines(const Message& message, uint16_t identifier)
 {
     ClassicLines out;
@@ -294,11 +364,7 @@ ClassicLines classicLines(const Message& message, uint16_t identifier)
     out.lines.reserve(2 * message.records.size() + 4);
     const Header& header = message.header;
     if (!answersQuestion(header, identifier)) {
-        TraceStream line;
-        line << "Unexpected reply : id=" << header.id << ":" << identifier
-             << " qdcount=" << header.questionCount << " qr=" << int16_t(header.qr ? 0x80 : 0)
-             << TraceStream::ends;
-        out.lines.emplace_back(line.text);
+        out.lines.push_back(unexpectedReplyLine(header, identifier));
         out.code = err::TryAgain;
         return out;
     }
@@ -316,14 +382,8 @@ ClassicLines classicLines(const Message& message, uint16_t identifier)
         out.code = err::NoData;
         return out;
     }
-    const DecodeFailure& failure = message.failure;
-    if (failure.kind == FailureKind::QuestionName) {
-        // The question's name is skipped, not compared with what was asked; one it cannot
-        // be skipped past ends the walk.
-        out.lines.push_back(nameFaultLine(failure.name));
-        TraceStream line;
-        line << "Invalid data : namelen=" << int16_t(0) << TraceStream::ends;
-        out.lines.emplace_back(line.text);
+    if (message.failure.kind == FailureKind::QuestionName) {
+        appendFailureLines(out.lines, message);
         out.code = err::TryAgain;
         return out;
     }
@@ -334,43 +394,11 @@ ClassicLines classicLines(const Message& message, uint16_t identifier)
             printer.record(record);
         }
     }
-    const char* walkError = nullptr;
-    switch (failure.kind) {
-    case FailureKind::None:
-    case FailureKind::QuestionName:
+    if (message.failure.kind == FailureKind::None) {
         out.code = 0;
         return out;
-    case FailureKind::DataOverflow:
-        walkError = "Data overflow : i=";
-        break;
-    case FailureKind::RecordName:
-        out.lines.push_back(nameFaultLine(failure.name));
-        walkError = "Invalid data : rrlen=0 i=";
-        break;
-    case FailureKind::RecordCut: {
-        TraceStream line;
-        line << "Record cut short : Pos=" << failure.position << " Received=" << failure.received
-             << TraceStream::ends;
-        out.lines.emplace_back(line.text);
-        walkError = "Invalid data : rrlen=0 i=";
-        break;
     }
-    case FailureKind::UnexpectedData: {
-        TraceStream line;
-        line << "Unexpected data : Type=" << failure.type << " Class=" << failure.rrClass
-             << " Len=" << failure.dataLength << " Total=" << failure.total << TraceStream::ends;
-        out.lines.emplace_back(line.text);
-        walkError = "Invalid data : rrlen=0 i=";
-        break;
-    }
-    case FailureKind::RecordOverflow:
-        walkError = "RR Data overflow : i=";
-        break;
-    }
-    TraceStream line;
-    line << walkError << failure.remaining << " of " << header.answerCount << "+"
-         << header.authorityCount << "+" << header.additionalCount << TraceStream::ends;
-    out.lines.emplace_back(line.text);
+    appendFailureLines(out.lines, message);
     out.code = printer.addressShown() ? int16_t(0) : int16_t(err::TryAgain);
     return out;
 }

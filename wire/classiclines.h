@@ -28,6 +28,17 @@ ClassicLines classicLines(const Message& message, uint16_t identifier);
 // The line of a rejected name's fault ("Name overflow 63").
 std::string nameFaultLine(const NameFault& fault);
 
+// The line of a reply that does not answer the question `identifier` (answersQuestion).
+std::string unexpectedReplyLine(const Header& header, uint16_t identifier);
+
+// The line of a record whose data does not fit its type's fields ("Invalid record data :
+// Type=1 Len=3").
+std::string invalidRecordDataLine(const Record& record);
+
+// Appends the lines that say where decoding `message` stopped and why: what failed, then the
+// walk's error line ("RR Data overflow : i=0 of 1+0+0"); none when it did not stop.
+void appendFailureLines(std::vector<std::string>& lines, const Message& message);
+
 // True when `message` answers the question `identifier` (its ID, one question at most, QR
 // set): otherwise its lines say it is unexpected.
 bool answersQuestion(const Header& header, uint16_t identifier);

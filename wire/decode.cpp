@@ -99,25 +99,34 @@ private:
             field.number = m_rdata.u8();
             break;
         case FieldKind::U16:
+        case FieldKind::TypeCode:
             field.number = m_rdata.u16();
             break;
         case FieldKind::U32:
+        case FieldKind::Time:
             field.number = m_rdata.u32();
             break;
         case FieldKind::Ipv4:
             return bytes(field, 4);
         case FieldKind::Ipv6:
             return bytes(field, 16);
+        case FieldKind::Eui48:
+            return bytes(field, 6);
+        case FieldKind::Eui64:
+        case FieldKind::Locator64:
+            return bytes(field, 8);
         case FieldKind::Name:
             return name(field);
         case FieldKind::String:
-        case FieldKind::Tag: {
+        case FieldKind::Tag:
+        case FieldKind::Salt:
+        case FieldKind::HashedName: {
             const uint8_t length = m_rdata.u8();
             field.offset = m_rdata.offset();
             if (!bytes(field, length)) {
                 return false;
             }
-            if (kind == FieldKind::Tag && length == 0) {
+            if ((kind == FieldKind::Tag || kind == FieldKind::HashedName) && length == 0) {
                 return misfit();
             }
             return true;
@@ -130,6 +139,8 @@ private:
             return bytes(field, remaining());
         case FieldKind::ServiceParameters:
             return serviceParameters(field);
+        case FieldKind::TypeBitmap:
+            return typeBitmap(field);
         }
         return !m_rdata.failed() || misfit();
     }
@@ -177,9 +188,13 @@ private:
     }
 
     // Character-strings (RFC 1035 section 3.3) up to the end of the RDATA; the field holds
-    // the whole ones, also before a string that runs past the end.
+    // the whole ones, also before a string that runs past the end. Read exactly, there is
+    // at least one.
     bool strings(Field& field)
     {
+        if (m_reading == Reading::Exact && !m_rdata.has(1)) {
+            return misfit();
+        }
         while (m_rdata.has(1)) {
             const uint8_t length = m_rdata.u8();
             if (m_rdata.take(length) == nullptr) {
@@ -187,6 +202,25 @@ private:
                 return misfit();
             }
             field.length = uint16_t(m_rdata.offset() - field.offset);
+        }
+        return true;
+    }
+
+    // The type bitmap of RFC 4034 section 4.1.2 up to the end of the RDATA: windows in
+    // increasing order, each with a bitmap of 1 to 32 bytes.
+    bool typeBitmap(Field& field)
+    {
+        field.length = remaining();
+        WireReader windows(m_rdata.take(field.length), field.length);
+        int previous = -1;
+        while (windows.has(1)) {
+            const uint8_t window = windows.u8();
+            const uint8_t length = windows.u8();
+            if (window <= previous || length == 0 || length > 32 ||
+                windows.take(length) == nullptr) {
+                return misfit();
+            }
+            previous = window;
         }
         return true;
     }
@@ -219,7 +253,10 @@ Section sectionOf(const Header& header, uint32_t index)
 // Decodes the questions and records after the header, as far as they can be walked.
 class Walk {
 public:
-    Walk(Message& message, const WireMessage& wire) : m_message(message), m_wire(wire) {}
+    Walk(Message& message, const WireMessage& wire, DecodeRules rules)
+        : m_message(message), m_wire(wire), m_open(rules == DecodeRules::Open)
+    {
+    }
 
     void run()
     {
@@ -244,7 +281,7 @@ public:
 private:
     // The question's name is read in the whole message and its type and class skipped
     // past, as the walk always did; the questions after a first must begin within the
-    // bytes received.
+    // bytes received. The open rules also want its type and class within them.
     bool question(uint16_t index)
     {
         if (index > 0 && m_p >= m_message.received) {
@@ -253,14 +290,22 @@ private:
         }
         Record& entry = m_message.records.emplace_back();
         entry.section = Section::Question;
+        entry.ownerAt = uint16_t(m_p);
         NameFault fault;
-        const uint16_t n = readName(entry.owner, fault, m_wire, uint16_t(m_p));
+        const uint16_t n = readName(entry.owner, fault, m_wire, entry.ownerAt);
         if (n == 0) {
             m_message.records.pop_back();
             fail(FailureKind::QuestionName, 0).name = fault;
             return false;
         }
         WireReader fixed(m_wire.bytes, m_wire.size, uint16_t(m_p + n));
+        if (m_open && !fixed.has(QuestionFixedSize)) {
+            m_message.records.pop_back();
+            DecodeFailure& failure = fail(FailureKind::RecordCut, 0);
+            failure.position = entry.ownerAt;
+            failure.received = m_message.received;
+            return false;
+        }
         entry.type = fixed.u16();
         entry.rrClass = fixed.u16();
         m_p += uint32_t(n) + QuestionFixedSize;
@@ -284,6 +329,7 @@ private:
         const auto position = uint16_t(m_p);
         Record& record = m_message.records.emplace_back();
         record.section = section;
+        record.ownerAt = position;
         NameFault fault;
         const uint16_t n = readName(record.owner, fault, m_wire, position);
         if (n == 0) {
@@ -307,11 +353,14 @@ private:
 
         const uint32_t total = uint32_t(n) + FixedFieldsSize + record.dataLength;
         const uint32_t end = position + total;
-        // Types above 255 are refused unless their data is decoded (CAA).
         const RecordType* type = findRecordType(record.type);
-        const bool known =
-            record.type <= MaxTypeCode || (type != nullptr && type->layout.count > 0);
-        if (!known || record.rrClass != ClassIn || end > m_wire.recordLimit) {
+        // The classic rules refuse a type above 255 unless its classic line shows its data
+        // (CAA), any class but IN and a record beyond the record limit. The open rules take
+        // every record; one beyond the limit, the bytes received, overflows them.
+        const bool shown = type != nullptr && type->classic != ClassicLine::Unexpected;
+        const bool known = record.type <= MaxTypeCode || shown;
+        const bool beyondLimit = end > m_wire.recordLimit;
+        if (!m_open && (!known || record.rrClass != ClassIn || beyondLimit)) {
             DecodeFailure& failure = fail(FailureKind::UnexpectedData, remaining);
             failure.type = record.type;
             failure.rrClass = record.rrClass;
@@ -321,19 +370,21 @@ private:
             return false;
         }
         m_p = end; // the one place the walk moves on to the next record
-        if (m_p > received) {
+        if (m_p > received || beyondLimit) {
             m_message.records.pop_back();
             fail(FailureKind::RecordOverflow, remaining);
             return false;
         }
-        if (type != nullptr) {
-            FieldDecoder(record, m_wire, type->layout.reading).decode(type->layout);
+        if (type != nullptr && type->layout.count > 0 && (m_open || shown)) {
+            const Reading reading = m_open ? Reading::Exact : type->layout.reading;
+            FieldDecoder(record, m_wire, reading).decode(type->layout);
         }
         return true;
     }
 
     Message& m_message;
     const WireMessage& m_wire;
+    const bool m_open;
     uint32_t m_p = HeaderSize; // read position, always within or just past the message
 };
 
@@ -351,16 +402,18 @@ size_t mostEntries(const Header& header, uint16_t received)
 
 } // namespace
 
-Message decodeMessage(const uint8_t* bytes, uint16_t received, const MessageLimits& limits)
+Message decodeMessage(const uint8_t* bytes, uint16_t received, const MessageLimits& limits,
+                      DecodeRules rules)
 {
     Message message;
     message.bytes = bytes;
     message.size = limits.size;
     message.received = std::min(received, limits.size);
+    message.pointerLimit = limits.pointerLimit;
     const WireMessage wire{bytes, limits.size, limits.pointerLimit, limits.recordLimit};
     message.header = decodeHeader(bytes, limits.size);
     message.records.reserve(mostEntries(message.header, message.received));
-    Walk(message, wire).run();
+    Walk(message, wire, rules).run();
     return message;
 }
 

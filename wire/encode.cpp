@@ -130,7 +130,7 @@ private:
         u32(record.ttl);
         const size_t lengthAt = m_out.size();
         u16(0);
-        if (record.fault == DataFault::None && hasLayout(record.type)) {
+        if (record.fault == DataFault::None && record.fieldCount > 0) {
             for (uint8_t i = 0; i < record.fieldCount && i < MaxFields; ++i) {
                 field(record, record.fields[i]);
             }
@@ -149,9 +149,11 @@ private:
             u8(uint8_t(field.number));
             return;
         case FieldKind::U16:
+        case FieldKind::TypeCode:
             u16(uint16_t(field.number));
             return;
         case FieldKind::U32:
+        case FieldKind::Time:
             u32(field.number);
             return;
         case FieldKind::Name:
@@ -163,6 +165,8 @@ private:
             return;
         case FieldKind::String:
         case FieldKind::Tag:
+        case FieldKind::Salt:
+        case FieldKind::HashedName:
             if (field.length > MaxString) {
                 m_failed = true;
                 return;
@@ -177,6 +181,10 @@ private:
         case FieldKind::Base64:
         case FieldKind::Text:
         case FieldKind::ServiceParameters:
+        case FieldKind::TypeBitmap:
+        case FieldKind::Eui48:
+        case FieldKind::Eui64:
+        case FieldKind::Locator64:
             append(bytes, field.length);
             return;
         }
@@ -276,6 +284,8 @@ bool sameField(const Message& a, const Record& ra, const Field& fa, const Messag
     case FieldKind::U8:
     case FieldKind::U16:
     case FieldKind::U32:
+    case FieldKind::TypeCode:
+    case FieldKind::Time:
         return fa.number == fb.number;
     case FieldKind::Name:
         return fa.name < MaxNames && fb.name < MaxNames &&

@@ -13,9 +13,10 @@
 //
 // The header is written with every flag and the counts it holds (not the number of records).
 // Each question gets its owner, type and class; each record its owner, type, class, TTL and
-// RDATA, made from its decoded fields by its type's layout, RDLENGTH their size. A record of a
-// type without a layout, or one whose data has a fault, gets its RDATA bytes as they were
-// received (message.bytes + rdata, dataLength).
+// RDATA, made from its decoded fields by its type's layout, RDLENGTH their size. A record
+// without decoded fields (a type without a layout, or one the rules it was decoded with do not
+// decode), or one whose data has a fault, gets its RDATA bytes as they were received
+// (message.bytes + rdata, dataLength).
 //
 // Names are written from their text. The text is split at dots into labels. In a text that
 // holds escaped bytes (NameText::escaped), "\DDD" goes back to its byte where DDD is a byte

@@ -76,6 +76,7 @@ enum class DataFault : uint8_t {
 struct Record {
     Section section = Section::Question;
     NameText owner;
+    uint16_t ownerAt = 0; // where its owner name begins in the message
     uint16_t type = 0;
     uint16_t rrClass = 0;
     uint32_t ttl = 0;
@@ -131,6 +132,11 @@ constexpr MessageLimits streamLimits(uint16_t length)
 {
     return {length, length, MaxStreamMessage};
 }
+// The limits of the open rules: the bytes received bound every read, pointer and record.
+constexpr MessageLimits openLimits(uint16_t received)
+{
+    return {received, received, received};
+}
 
 struct Message {
     Header header;
@@ -141,6 +147,7 @@ struct Message {
     const uint8_t* bytes = nullptr; // what was decoded; fields point into it
     uint16_t size = 0;
     uint16_t received = 0;
+    uint16_t pointerLimit = 0; // compression pointers pointed below it
 
     // The entries of one section.
     std::span<const Record> section(Section which) const;

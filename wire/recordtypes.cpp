@@ -30,19 +30,36 @@ constexpr RdataLayout Dnskey{{U16, U8, U8, Base64}, 4, Exact};        // RFC 403
 constexpr RdataLayout Tlsa{{U8, U8, U8, Hex}, 4, Exact};              // RFC 6698 section 2.1
 constexpr RdataLayout Svcb{{U16, Name, ServiceParameters}, 3, Exact}; // RFC 9460 section 2.2
 constexpr RdataLayout Caa{{U8, Tag, Text}, 3, Exact};                 // RFC 8659 section 4.1
+// The layouts that only the open rules read (those read every layout exactly).
+constexpr RdataLayout KeyBytes{{Base64}, 1, Exact};    // OPENPGPKEY, DHCID
+constexpr RdataLayout Uri{{U16, U16, Text}, 3, Exact}; // RFC 7553 section 4.5
+constexpr RdataLayout Rrsig{
+    {TypeCode, U8, U8, U32, Time, Time, U16, Name, Base64}, 9, Exact}; // RFC 4034 section 3.1
+constexpr RdataLayout Nsec{{Name, TypeBitmap}, 2, Exact};              // RFC 4034 section 4.1
+constexpr RdataLayout Nsec3{
+    {U8, U8, U16, Salt, HashedName, TypeBitmap}, 6, Exact};      // RFC 5155 section 3.2
+constexpr RdataLayout Nsec3param{{U8, U8, U16, Salt}, 4, Exact}; // RFC 5155 section 4.2
+constexpr RdataLayout Zonemd{{U32, U8, U8, Hex}, 4, Exact};      // RFC 8976 section 2.2
+constexpr RdataLayout Csync{{U32, U16, TypeBitmap}, 3, Exact};   // RFC 7477 section 2.1
+constexpr RdataLayout Eui48Address{{Eui48}, 1, Exact};           // RFC 7043 section 3.1
+constexpr RdataLayout Eui64Address{{Eui64}, 1, Exact};           // RFC 7043 section 4.1
+constexpr RdataLayout Locator{{U16, Locator64}, 2, Exact};       // NID, L64 (RFC 6742)
+constexpr RdataLayout Locator32{{U16, Ipv4}, 2, Exact};          // L32, RFC 6742 section 2.3
 
 constexpr ClassicLine Unexpected = ClassicLine::Unexpected;
 constexpr ClassicLine Rfc1035 = ClassicLine::Rfc1035;
 constexpr ClassicLine Today = ClassicLine::Today;
 
-// Codes 0..23 and 252..255 as Dromble has always named them; the others as IANA's
-// registry names them. Rows in order of code.
+// Codes 0..23 and 252..255 as Dromble has always named them (where the registry's name
+// differs, that is the row's other word); the others as IANA's registry names them. Rows
+// in order of code. The types above 23 that were added for the full presentation only
+// keep ClassicLine::Unexpected: their classic lines and the classic walk stay as they were.
 constexpr RecordType Types[] = {
-    {0, "??"},
+    {0, "??", NoLayout, Unexpected, MaxFields, nullptr, -1, "TYPE0"},
     {1, "A", Address, Rfc1035, MaxFields, "Address (A)", 0},
     {2, "NS", OneName, Rfc1035, MaxFields, "Name Server (NS)", 8},
-    {3, "MD", OneName, Rfc1035},
-    {4, "MF", OneName, Rfc1035},
+    {3, "MD", OneName, Rfc1035, MaxFields, "Mail Destination (MD)", 15},
+    {4, "MF", OneName, Rfc1035, MaxFields, "Mail Forwarder (MF)", 16},
     {5, "CNAME", OneName, Rfc1035, MaxFields, "Canonical (CNAME)", 1},
     // The classic line shows SOA's two names, not its five numbers.
     {6, "SOA", Soa, Rfc1035, 2, "Zone Authority (SOA)", 12},
@@ -56,13 +73,13 @@ constexpr RecordType Types[] = {
     {14, "MINFO", TwoNames, Rfc1035, MaxFields, "Mail Info (MINFO)", 5},
     {15, "MX", NumberAndName, Rfc1035, MaxFields, "Mail Exchange (MX)", 7},
     {16, "TXT", CharacterStrings, Rfc1035, MaxFields, "Text (TXT)", 11},
-    {17, "RP", TwoNames, Rfc1035},
-    {18, "AFSDB", NumberAndName, Rfc1035},
-    {19, "X25", CharacterStrings, Rfc1035},
-    {20, "ISDN", CharacterStrings, Rfc1035},
-    {21, "RT", NumberAndName, Rfc1035},
-    {22, "NSAP", CharacterStrings, Rfc1035},
-    {23, "NSAPPTR", CharacterStrings, Rfc1035},
+    {17, "RP", TwoNames, Rfc1035, MaxFields, "Responsible Person (RP)", 17},
+    {18, "AFSDB", NumberAndName, Rfc1035, MaxFields, "AFS Database (AFSDB)", 18},
+    {19, "X25", CharacterStrings, Rfc1035, MaxFields, "X.25 Address (X25)", 19},
+    {20, "ISDN", CharacterStrings, Rfc1035, MaxFields, "ISDN Address (ISDN)", 20},
+    {21, "RT", NumberAndName, Rfc1035, MaxFields, "Route Through (RT)", 21},
+    {22, "NSAP", CharacterStrings, Rfc1035, MaxFields, "NSAP Address (NSAP)", 22},
+    {23, "NSAPPTR", CharacterStrings, Rfc1035, MaxFields, "NSAP Pointer (NSAPPTR)", 23, "NSAP-PTR"},
     {24, "SIG"},
     {25, "KEY"},
     {26, "PX"},
@@ -74,56 +91,61 @@ constexpr RecordType Types[] = {
     {32, "NIMLOC"},
     {33, "SRV", Srv, Today, MaxFields, "Service (SRV)", 13},
     {34, "ATMA"},
-    {35, "NAPTR", Naptr, Today},
-    {36, "KX"},
+    {35, "NAPTR", Naptr, Today, MaxFields, "Naming Authority (NAPTR)", 24},
+    {36, "KX", NumberAndName, Unexpected, MaxFields, "Key Exchanger (KX)", 25},
     {37, "CERT"},
     {38, "A6"},
-    {39, "DNAME"},
+    {39, "DNAME", OneName, Unexpected, MaxFields, "Delegation Name (DNAME)", 26},
     {40, "SINK"},
     {41, "OPT"},
     {42, "APL"},
-    {43, "DS", Ds, Today},
-    {44, "SSHFP", Sshfp, Today},
+    {43, "DS", Ds, Today, MaxFields, "Delegation Signer (DS)", 27},
+    {44, "SSHFP", Sshfp, Today, MaxFields, "SSH Fingerprint (SSHFP)", 28},
     {45, "IPSECKEY"},
-    {46, "RRSIG"},
-    {47, "NSEC"},
-    {48, "DNSKEY", Dnskey, Today},
-    {49, "DHCID"},
-    {50, "NSEC3"},
-    {51, "NSEC3PARAM"},
-    {52, "TLSA", Tlsa, Today},
-    {53, "SMIMEA"},
+    {46, "RRSIG", Rrsig, Unexpected, MaxFields, "Signature (RRSIG)", 29},
+    {47, "NSEC", Nsec, Unexpected, MaxFields, "Next Secure (NSEC)", 30},
+    {48, "DNSKEY", Dnskey, Today, MaxFields, "DNS Key (DNSKEY)", 31},
+    {49, "DHCID", KeyBytes, Unexpected, MaxFields, "DHCP Identifier (DHCID)", 32},
+    {50, "NSEC3", Nsec3, Unexpected, MaxFields, "Hashed Next Secure (NSEC3)", 33},
+    {51, "NSEC3PARAM", Nsec3param, Unexpected, MaxFields, "NSEC3 Parameters (NSEC3PARAM)", 34},
+    {52, "TLSA", Tlsa, Today, MaxFields, "TLS Association (TLSA)", 35},
+    {53, "SMIMEA", Tlsa, Unexpected, MaxFields, "S/MIME Association (SMIMEA)", 36},
     {55, "HIP"},
     {56, "NINFO"},
     {57, "RKEY"},
     {58, "TALINK"},
-    {59, "CDS"},
-    {60, "CDNSKEY"},
-    {61, "OPENPGPKEY"},
-    {62, "CSYNC"},
-    {63, "ZONEMD"},
-    {64, "SVCB", Svcb, Today},
-    {65, "HTTPS", Svcb, Today},
-    {99, "SPF"},
+    {59, "CDS", Ds, Unexpected, MaxFields, "Child DS (CDS)", 37},
+    {60, "CDNSKEY", Dnskey, Unexpected, MaxFields, "Child DNS Key (CDNSKEY)", 38},
+    {61, "OPENPGPKEY", KeyBytes, Unexpected, MaxFields, "OpenPGP Key (OPENPGPKEY)", 39},
+    {62, "CSYNC", Csync, Unexpected, MaxFields, "Child Sync (CSYNC)", 40},
+    {63, "ZONEMD", Zonemd, Unexpected, MaxFields, "Zone Digest (ZONEMD)", 41},
+    {64, "SVCB", Svcb, Today, MaxFields, "Service Binding (SVCB)", 42},
+    {65, "HTTPS", Svcb, Today, MaxFields, "HTTPS Binding (HTTPS)", 43},
+    {99, "SPF", CharacterStrings, Unexpected, MaxFields, "Sender Policy (SPF)", 44},
     {100, "UINFO"},
     {101, "UID"},
     {102, "GID"},
     {103, "UNSPEC"},
-    {104, "NID"},
-    {105, "L32"},
-    {106, "L64"},
-    {107, "LP"},
-    {108, "EUI48"},
-    {109, "EUI64"},
+    {104, "NID", Locator, Unexpected, MaxFields, "Node Identifier (NID)", 45},
+    {105, "L32", Locator32, Unexpected, MaxFields, "32-bit Locator (L32)", 46},
+    {106, "L64", Locator, Unexpected, MaxFields, "64-bit Locator (L64)", 47},
+    {107, "LP", NumberAndName, Unexpected, MaxFields, "Locator Pointer (LP)", 48},
+    {108, "EUI48", Eui48Address, Unexpected, MaxFields, "EUI-48 Address (EUI48)", 49},
+    {109, "EUI64", Eui64Address, Unexpected, MaxFields, "EUI-64 Address (EUI64)", 50},
     {249, "TKEY"},
     {250, "TSIG"},
     {251, "IXFR"},
-    {252, "NSAXFR"},
-    {253, "NSMAILB"},
-    {254, "NSMAILA"},
+    {252, "NSAXFR", NoLayout, Unexpected, MaxFields, nullptr, -1, "AXFR"},
+    {253, "NSMAILB", NoLayout, Unexpected, MaxFields, nullptr, -1, "MAILB"},
+    {254, "NSMAILA", NoLayout, Unexpected, MaxFields, nullptr, -1, "MAILA"},
     // QTYPE * (RFC 1035 section 3.2.3), also asked for by the word other tools use.
     {255, "ALL", NoLayout, Unexpected, MaxFields, "All records (ALL)", AllRecordsRow, "ANY"},
+    {256, "URI", Uri, Unexpected, MaxFields, "Resource Identifier (URI)", 51},
     {257, "CAA", Caa, Today, MaxFields, "CA Authorization (CAA)", 14},
+    {259, "DOA"},
+    {260, "AMTRELAY"},
+    {32768, "TA"},
+    {32769, "DLV"},
 };
 
 // The Type list's rows in the order it shows them, found once from the table.
@@ -178,12 +200,6 @@ const RecordType* findRecordType(uint16_t code)
     return found != std::end(Types) && found->code == code ? found : nullptr;
 }
 
-bool hasLayout(uint16_t code)
-{
-    const RecordType* type = findRecordType(code);
-    return type != nullptr && type->layout.count > 0;
-}
-
 const char* typeName(uint16_t code)
 {
     if (const RecordType* type = findRecordType(code)) {
@@ -192,6 +208,12 @@ const char* typeName(uint16_t code)
     TraceStream text;
     text << "TYPE" << code << TraceStream::ends;
     return text.text;
+}
+
+const char* presentedTypeName(uint16_t code)
+{
+    const RecordType* type = findRecordType(code);
+    return type != nullptr && type->otherWord != nullptr ? type->otherWord : typeName(code);
 }
 
 const RecordType& typeListEntry(int16_t row)

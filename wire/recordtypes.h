@@ -25,6 +25,14 @@ enum class FieldKind : uint8_t {
     Base64,            // the rest of the RDATA, shown as base64
     Text,              // the rest of the RDATA, shown as text
     ServiceParameters, // SVCB's parameters up to the end of the RDATA, when any follow
+    TypeCode,          // 16-bit number that is a record type (RRSIG's type covered)
+    Time,              // 32-bit count of seconds since 1970 (RFC 4034 section 3.1.5)
+    TypeBitmap,        // the type bitmap of RFC 4034 section 4.1.2 up to the end of the RDATA
+    Salt,              // a length byte and that many bytes, shown as hex ("-" for none)
+    HashedName,        // a length byte and at least one byte, shown as base32hex
+    Eui48,             // six bytes of an EUI-48 address (RFC 7043)
+    Eui64,             // eight bytes of an EUI-64 address (RFC 7043)
+    Locator64,         // eight bytes of an ILNP locator or node identifier (RFC 6742)
 };
 
 // How a layout's fields are read from a record.
@@ -43,7 +51,7 @@ enum class ClassicLine : uint8_t {
     Today,      // the fields of the types of today, in their RFC presentation forms
 };
 
-constexpr uint8_t MaxFields = 7; // SOA's two names and five numbers
+constexpr uint8_t MaxFields = 9; // RRSIG's seven numbers, its signer and its signature
 constexpr uint8_t MaxNames = 2;  // the names of one record's data (SOA, MINFO, RP)
 
 struct RdataLayout {
@@ -61,7 +69,9 @@ struct RecordType {
     uint8_t classicFields = MaxFields;
     const char* typeListLabel = nullptr; // the Type list's label, null without a row
     int8_t typeListRow = -1;             // its place in the Type list
-    const char* otherWord = nullptr;     // one more type word of the terminal (ANY for ALL)
+    // Where the name other tools use differs from the mnemonic (ANY for ALL): the name the
+    // full presentation shows, and one more type word of the terminal.
+    const char* otherWord = nullptr;
 };
 
 // Every row, in order of code.
@@ -70,15 +80,16 @@ std::span<const RecordType> recordTypes();
 // The row of `code`, or null for a type the table does not hold.
 const RecordType* findRecordType(uint16_t code);
 
-// True when records of `code` have a layout whose fields are decoded.
-bool hasLayout(uint16_t code);
-
 // The mnemonic of a record type; "TYPE" and the number (RFC 3597 section 5) for a
 // code without one. That text lives in the trace-stream ring, like errorName's.
 const char* typeName(uint16_t code);
 
+// The name of a record type in the full presentation: its other word where it has one
+// ("ANY" for 255), else its mnemonic, else "TYPE" and the number, as typeName.
+const char* presentedTypeName(uint16_t code);
+
 // The Type list: its rows in the order it shows them.
-constexpr int16_t TypeListSize = 16;
+constexpr int16_t TypeListSize = 53;
 const RecordType& typeListEntry(int16_t row);
 // "All records (ALL)", the last row: the list's selection at start-up and the type asked
 // for an address.

@@ -390,14 +390,14 @@ TEST(TypeName, TableMnemonicsAndTheGenericForm)
         uint16_t code;
         const char* name;
     } cases[] = {
-        {0, "??"},      {1, "A"},         {2, "NS"},       {5, "CNAME"},     {6, "SOA"},
-        {10, "NULL"},   {11, "WKS"},      {12, "PTR"},     {13, "HINFO"},    {15, "MX"},
-        {16, "TXT"},    {19, "X25"},      {23, "NSAPPTR"}, {24, "SIG"},      {28, "AAAA"},
-        {33, "SRV"},    {41, "OPT"},      {46, "RRSIG"},   {52, "TLSA"},     {53, "SMIMEA"},
-        {54, "TYPE54"}, {55, "HIP"},      {64, "SVCB"},    {65, "HTTPS"},    {66, "TYPE66"},
-        {98, "TYPE98"}, {99, "SPF"},      {109, "EUI64"},  {110, "TYPE110"}, {248, "TYPE248"},
-        {249, "TKEY"},  {251, "IXFR"},    {252, "NSAXFR"}, {253, "NSMAILB"}, {254, "NSMAILA"},
-        {255, "ALL"},   {256, "TYPE256"}, {257, "CAA"},    {258, "TYPE258"}, {65535, "TYPE65535"},
+        {0, "??"},      {1, "A"},      {2, "NS"},       {5, "CNAME"},     {6, "SOA"},
+        {10, "NULL"},   {11, "WKS"},   {12, "PTR"},     {13, "HINFO"},    {15, "MX"},
+        {16, "TXT"},    {19, "X25"},   {23, "NSAPPTR"}, {24, "SIG"},      {28, "AAAA"},
+        {33, "SRV"},    {41, "OPT"},   {46, "RRSIG"},   {52, "TLSA"},     {53, "SMIMEA"},
+        {54, "TYPE54"}, {55, "HIP"},   {64, "SVCB"},    {65, "HTTPS"},    {66, "TYPE66"},
+        {98, "TYPE98"}, {99, "SPF"},   {109, "EUI64"},  {110, "TYPE110"}, {248, "TYPE248"},
+        {249, "TKEY"},  {251, "IXFR"}, {252, "NSAXFR"}, {253, "NSMAILB"}, {254, "NSMAILA"},
+        {255, "ALL"},   {256, "URI"},  {257, "CAA"},    {258, "TYPE258"}, {65535, "TYPE65535"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(typeName(c.code), c.name) << c.code;
