@@ -1,0 +1,302 @@
+#include "dns/answertext.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "core/errcodes.h"
+#include "dns/jsontext.h"
+#include "net/platform/socketaddress.h"
+#include "wire/decode.h"
+#include "wire/fieldtext.h"
+#include "wire/presentation.h"
+
+namespace {
+
+// The reply decoded again with the open rules, within the bytes received.
+Message openMessage(const QueryAnswer& answer)
+{
+    const uint16_t received =
+        uint16_t(std::min<size_t>(answer.message.received, answer.reply.size()));
+    return decodeMessage(answer.reply.data(), received, openLimits(received), DecodeRules::Open);
+}
+
+void appendNumber(std::string& out, uint64_t value)
+{
+    char digits[20];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+const char* transportName(Transport transport)
+{
+    return transport == Transport::Tcp ? "TCP" : "UDP";
+}
+
+void appendAddress(std::string& out, const SocketAddress& address)
+{
+    char text[MaxAddressText];
+    out.append(text, writeAddressText(text, address));
+}
+
+// The time in milliseconds with two decimals below 10 ms, one below 100 ms and none above,
+// each form rounded to its last digit: the first form whose rounded value has at most three
+// digits, or the last.
+void appendElapsed(std::string& out, std::chrono::steady_clock::duration elapsed)
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+    const uint64_t us = micros > 0 ? uint64_t(micros) : 0;
+    static constexpr struct {
+        uint64_t step; // the microseconds of the last digit
+        uint64_t unit; // the steps in a millisecond
+    } Forms[] = {{10, 100}, {100, 10}, {1000, 1}};
+    for (const auto& form : Forms) {
+        const uint64_t steps = (us + form.step / 2) / form.step;
+        if (steps < 1000 || form.unit == 1) {
+            appendNumber(out, steps / form.unit);
+            if (form.unit > 1) {
+                out += '.';
+                const uint64_t fraction = steps % form.unit;
+                if (form.unit == 100 && fraction < 10) {
+                    out += '0';
+                }
+                appendNumber(out, fraction);
+            }
+            return;
+        }
+    }
+}
+
+// A line of the block that is no record: one that is not already a comment becomes one.
+void appendCommentLine(std::string& out, std::string_view line, std::string_view lineEnd)
+{
+    if (!line.starts_with(';')) {
+        out += ";; ";
+    }
+    out += line;
+    out += lineEnd;
+}
+
+// The closing line; `received` (the bytes of the reply) is left out without a reply.
+void appendServerLine(std::string& out, const QueryAnswer& answer, std::optional<uint16_t> received,
+                      std::string_view lineEnd)
+{
+    out += ";; SERVER: ";
+    appendAddress(out, answer.server.address);
+    out += " port ";
+    appendNumber(out, answer.server.port);
+    out += " (";
+    out += transportName(answer.server.transport);
+    out += "), ";
+    if (received.has_value()) {
+        appendNumber(out, *received);
+        out += " bytes, ";
+    }
+    appendElapsed(out, answer.elapsed);
+    out += " ms";
+    out += lineEnd;
+}
+
+constexpr Section Sections[] = {Section::Question, Section::Answer, Section::Authority,
+                                Section::Additional};
+
+// The members of the JSON object, in the order they are written.
+class JsonPresentation {
+public:
+    JsonPresentation(std::string& out, const AskedFacts& asked, const QueryAnswer& answer)
+        : m_json(out), m_asked(asked), m_answer(answer)
+    {
+    }
+
+    void write(std::span<const std::string> notes)
+    {
+        m_json.beginObject();
+        if (m_answer.replied) {
+            const Message message = openMessage(m_answer);
+            header(message.header);
+            question();
+            sections(message);
+        } else {
+            question();
+        }
+        server();
+        if (!notes.empty()) {
+            m_json.key("notes");
+            m_json.beginArray();
+            for (const std::string& note : notes) {
+                m_json.string(note);
+            }
+            m_json.endArray();
+        }
+        m_json.endObject();
+    }
+
+private:
+    void member(std::string_view name, uint64_t value)
+    {
+        m_json.key(name);
+        m_json.number(value);
+    }
+    void flag(std::string_view name, bool value)
+    {
+        m_json.key(name);
+        m_json.boolean(value);
+    }
+
+    // RFC 8427 section 2.1: the header's fields, each under its own name.
+    void header(const Header& header)
+    {
+        member("ID", header.id);
+        flag("QR", header.qr);
+        member("Opcode", header.opcode);
+        flag("AA", header.aa);
+        flag("TC", header.tc);
+        flag("RD", header.rd);
+        flag("RA", header.ra);
+        flag("AD", header.ad);
+        flag("CD", header.cd);
+        member("RCODE", header.rcode);
+        member("QDCOUNT", header.questionCount);
+        member("ANCOUNT", header.answerCount);
+        member("NSCOUNT", header.authorityCount);
+        member("ARCOUNT", header.additionalCount);
+    }
+
+    // What was asked, the name absolute as the records' names are.
+    void question()
+    {
+        m_text.assign(m_asked.name);
+        if (!m_text.ends_with('.')) {
+            m_text += '.';
+        }
+        m_json.key("QNAME");
+        m_json.string(m_text);
+        member("QTYPE", m_asked.typeCode);
+        member("QCLASS", m_asked.qclass);
+    }
+
+    void sections(const Message& message)
+    {
+        static constexpr const char* Names[] = {"questionRRs", "answerRRs", "authorityRRs",
+                                                "additionalRRs"};
+        for (const Section section : Sections) {
+            m_json.key(Names[int(section)]);
+            m_json.beginArray();
+            for (const Record& record : message.section(section)) {
+                this->record(message, record);
+            }
+            m_json.endArray();
+        }
+    }
+
+    // RFC 8427 section 2.2; a question entry has its name, type and class only.
+    void record(const Message& message, const Record& record)
+    {
+        m_json.beginObject();
+        m_text.clear();
+        appendPresentedName(m_text, message, record.ownerAt);
+        m_json.key("NAME");
+        m_json.string(m_text);
+        member("TYPE", record.type);
+        member("CLASS", record.rrClass);
+        if (record.section != Section::Question) {
+            member("TTL", record.ttl);
+            member("RDLENGTH", record.dataLength);
+            // The data within the bytes received, which the open rules bound records by.
+            const uint16_t length =
+                record.rdata < message.received
+                    ? std::min<uint16_t>(record.dataLength, message.received - record.rdata)
+                    : 0;
+            m_text.clear();
+            appendHex(m_text, message.bytes + record.rdata, length);
+            m_json.key("RDATAHEX");
+            m_json.string(m_text);
+            if (const RecordType* type = findRecordType(record.type);
+                type != nullptr && type->mnemonic != nullptr) {
+                m_text.assign("rdata");
+                m_text += type->mnemonic;
+                m_json.key(m_text);
+                m_text.clear();
+                appendRecordData(m_text, message, record);
+                m_json.string(m_text);
+            }
+        }
+        m_json.endObject();
+    }
+
+    void server()
+    {
+        m_text.clear();
+        appendAddress(m_text, m_answer.server.address);
+        m_json.key("server");
+        m_json.string(m_text);
+        member("port", m_answer.server.port);
+        m_json.key("transport");
+        m_json.string(transportName(m_answer.server.transport));
+        m_json.key("elapsedMs");
+        m_json.number(
+            std::chrono::duration_cast<std::chrono::microseconds>(m_answer.elapsed).count() /
+            1000.0);
+        m_json.key("completion");
+        m_json.string(errorName(m_answer.code));
+    }
+
+    JsonWriter m_json;
+    const AskedFacts& m_asked;
+    const QueryAnswer& m_answer;
+    std::string m_text; // the text of one value at a time, kept for the next
+};
+
+} // namespace
+
+void appendFullPresentation(std::string& out, const QueryAnswer& answer,
+                            std::span<const std::string> notes, std::string_view lineEnd)
+{
+    for (const std::string& note : notes) {
+        appendCommentLine(out, note, lineEnd);
+    }
+    if (!answer.replied) {
+        out += ";; no reply: ";
+        out += errorName(answer.code);
+        out += lineEnd;
+        appendServerLine(out, answer, std::nullopt, lineEnd);
+        return;
+    }
+    const Message message = openMessage(answer);
+    appendHeaderLine(out, message.header);
+    out += lineEnd;
+    for (const std::string& line : fullDiagnosticLines(message, answer.identifier)) {
+        appendCommentLine(out, line, lineEnd);
+    }
+    for (const Section section : Sections) {
+        const std::span<const Record> records = message.section(section);
+        if (records.empty()) {
+            continue;
+        }
+        out += sectionHeading(section);
+        out += lineEnd;
+        for (const Record& record : records) {
+            appendRecordLine(out, message, record);
+            out += lineEnd;
+        }
+    }
+    appendServerLine(out, answer, message.received, lineEnd);
+}
+
+void appendShortPresentation(std::string& out, const QueryAnswer& answer, std::string_view lineEnd)
+{
+    if (!answer.replied) {
+        return;
+    }
+    const Message message = openMessage(answer);
+    for (const Record& record : message.section(Section::Answer)) {
+        appendRecordData(out, message, record);
+        out += lineEnd;
+    }
+}
+
+void appendJsonPresentation(std::string& out, const AskedFacts& asked, const QueryAnswer& answer,
+                            std::span<const std::string> notes)
+{
+    JsonPresentation(out, asked, answer).write(notes);
+    out += '\n';
+}

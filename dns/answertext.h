@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dns/query.h"
+
+// The three presentations of one question's answer beside its classic lines, each made
+// from the reply decoded again with the open rules (DecodeRules::Open, within the bytes
+// received), so that nothing the reply holds is lost: the full block, the short lines of
+// the answer's data, and one line of JSON. Each appends to the text it is given; nothing is
+// allocated per record beyond that text's growth.
+
+// What was asked, as the front end knows it: the name as it went out, its QTYPE and QCLASS.
+struct AskedFacts {
+    std::string_view name;
+    uint16_t typeCode;
+    uint16_t qclass;
+};
+
+// The full block of the answer, each line ended by `lineEnd` ("\n" in the terminal, "\r\n" in
+// the dialog), without the empty line that follows a block. First `notes` (a line that is
+// not already a comment gets ";; " before it); then, with a reply, the header line, the
+// diagnostic lines, each non-empty section under its heading, and
+// ";; SERVER: ADDRESS port PORT (UDP|TCP), N bytes, T ms"; without one, ";; no reply: " the
+// completion's error name, and the SERVER line without the bytes.
+void appendFullPresentation(std::string& out, const QueryAnswer& answer,
+                            std::span<const std::string> notes, std::string_view lineEnd);
+
+// The data of each record of the answer section, one line each, as the last column of its
+// record line in the full block; nothing without a reply or without answer records.
+void appendShortPresentation(std::string& out, const QueryAnswer& answer, std::string_view lineEnd);
+
+// One JSON object on one line, ended by "\n", with the member names of RFC 8427 section 2:
+// with a reply its header (ID, QR, Opcode, AA, TC, RD, RA, AD, CD, RCODE and the four
+// counts); what was asked (QNAME, QTYPE, QCLASS); with a reply its four sections
+// (questionRRs, answerRRs, authorityRRs, additionalRRs: NAME, TYPE, CLASS, and for a
+// resource record TTL, RDLENGTH, RDATAHEX and "rdata" + its type's mnemonic holding the
+// data's presentation text); then "server", "port", "transport" ("UDP" or "TCP"),
+// "elapsedMs", "completion" (the completion code's error name, "" for none) and, when there
+// are any, "notes".
+void appendJsonPresentation(std::string& out, const AskedFacts& asked, const QueryAnswer& answer,
+                            std::span<const std::string> notes = {});
