@@ -21,20 +21,80 @@ constexpr size_t QuestionFixedBytes = HeaderSize + 4; // header, QTYPE and QCLAS
 constexpr size_t MaxWireName = 255;                   // RFC 1035 section 2.3.4
 constexpr size_t QuotedNameLength = 300;              // the most of a refused name its line quotes
 
-// Lays out a dotted name as length-prefixed labels (RFC 1035 section 3.1), handing
-// every byte with its offset to put; returns the number of bytes laid out. Shared by
-// the encoder and by the check that the question fits, so both agree on the length.
-template <typename Put> size_t layOutName(const char* name, Put put)
+// What an escape stands for: the byte, the characters after the backslash it takes, and
+// its fault. A backslash that starts no escape stands for itself and takes nothing.
+struct Escape {
+    uint8_t byte;
+    uint8_t taken;
+    QuestionNameFault fault = QuestionNameFault::None;
+};
+
+bool isDigit(char c)
 {
+    return c >= '0' && c <= '9';
+}
+
+// The escape whose backslash stands just before `after` (RFC 1035 section 5.1). Reads no
+// character past the name's terminating zero.
+Escape readEscape(const char* after)
+{
+    if (after[0] == '\0') {
+        return {'\\', 0, QuestionNameFault::TrailingBackslash};
+    }
+    if (!isDigit(after[0])) {
+        return {uint8_t(after[0]), 1};
+    }
+    if (!isDigit(after[1]) || !isDigit(after[2])) {
+        return {'\\', 0, QuestionNameFault::ShortEscape};
+    }
+    const int value = (after[0] - '0') * 100 + (after[1] - '0') * 10 + (after[2] - '0');
+    if (value > 255) {
+        return {'\\', 0, QuestionNameFault::EscapeAbove255};
+    }
+    return {uint8_t(value), 3};
+}
+
+// A dotted name laid out: its bytes on the wire and its first fault.
+struct Layout {
+    size_t length = 0;
+    QuestionNameFault fault = QuestionNameFault::None;
+};
+
+// Lays out a dotted name as length-prefixed labels (RFC 1035 section 3.1), reading its
+// escapes and handing every byte with its offset to put; returns the bytes laid out and the
+// name's first fault. Shared by the encoder and by the checks of a question, so all agree
+// on the bytes. A name is read once: a backslash costs a look at the characters after it,
+// any other character one comparison more than a dot does.
+template <typename Put> Layout layOutName(const char* name, Put put)
+{
+    Layout layout;
+    const auto fault = [&layout](QuestionNameFault found) {
+        if (layout.fault == QuestionNameFault::None) {
+            layout.fault = found;
+        }
+    };
     size_t written = 0;
     bool lastLabelEmpty = false;
     while (*name != '\0') {
         const size_t lengthAt = written++;
         size_t copied = 0;
-        for (; *name != '\0' && *name != '.'; ++name, ++copied) {
-            put(written++, uint8_t(*name));
+        for (char c; (c = *name) != '\0' && c != '.'; ++copied) {
+            ++name;
+            uint8_t byte = uint8_t(c);
+            if (c == '\\') {
+                const Escape escape = readEscape(name);
+                fault(escape.fault);
+                byte = escape.byte;
+                name += escape.taken;
+            }
+            put(written++, byte);
         }
         put(lengthAt, uint8_t(copied));
+        if (copied == 0) {
+            fault(QuestionNameFault::EmptyLabel);
+        } else if (copied > MaxLabel) {
+            fault(QuestionNameFault::LongLabel);
+        }
         lastLabelEmpty = copied == 0;
         if (*name == '.') {
             ++name;
@@ -45,13 +105,23 @@ template <typename Put> size_t layOutName(const char* name, Put put)
     if (!lastLabelEmpty) {
         put(written++, uint8_t(0));
     }
-    return written;
+    layout.length = written;
+    if (written > MaxWireName) {
+        fault(QuestionNameFault::LongName);
+    }
+    return layout;
 }
 
-// The bytes of a dotted name on the wire, as the encoder lays them out.
-size_t wireLength(const char* name)
+// A dotted name as the encoder lays it out, without writing it.
+Layout measuredName(const char* name)
 {
     return layOutName(name, [](size_t, uint8_t) {});
+}
+
+// The fault of a name laid out as `layout`: "." alone is the root, not an empty label.
+QuestionNameFault nameFault(const char* name, const Layout& layout)
+{
+    return name[0] == '.' && name[1] == '\0' ? QuestionNameFault::None : layout.fault;
 }
 
 // The compression pointer targets a name has followed. The first few are kept in a list:
@@ -97,8 +167,9 @@ void put16(uint8_t* at, uint16_t value)
 
 uint16_t encodeName(uint8_t* destination, const char* name)
 {
-    return uint16_t(
-        layOutName(name, [destination](size_t at, uint8_t byte) { destination[at] = byte; }));
+    return uint16_t(layOutName(name, [destination](size_t at, uint8_t byte) {
+                        destination[at] = byte;
+                    }).length);
 }
 
 bool questionFits(const char* name, size_t bufferSize)
@@ -106,7 +177,7 @@ bool questionFits(const char* name, size_t bufferSize)
     if (name == nullptr || bufferSize < QuestionFixedBytes) {
         return false;
     }
-    return wireLength(name) <= bufferSize - QuestionFixedBytes;
+    return measuredName(name).length <= bufferSize - QuestionFixedBytes;
 }
 
 QuestionNameFault checkQuestionName(const char* name)
@@ -114,26 +185,10 @@ QuestionNameFault checkQuestionName(const char* name)
     if (name == nullptr) {
         return QuestionNameFault::EmptyLabel;
     }
-    const std::string_view text(name);
-    if (text.empty() || text == ".") {
-        return QuestionNameFault::None; // the root
-    }
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t dot = std::min(text.find('.', start), text.size());
-        const size_t length = dot - start;
-        if (length == 0) {
-            return QuestionNameFault::EmptyLabel;
-        }
-        if (length > MaxLabel) {
-            return QuestionNameFault::LongLabel;
-        }
-        start = dot + 1;
-    }
-    return wireLength(name) > MaxWireName ? QuestionNameFault::LongName : QuestionNameFault::None;
+    return nameFault(name, measuredName(name));
 }
 
-std::string questionNameFaultLine(const char* name, QuestionNameFault fault)
+std::string refusedNameLine(const char* name, std::string_view reason)
 {
     std::string line = "Cannot ask for \"";
     if (name != nullptr) {
@@ -146,27 +201,40 @@ std::string questionNameFaultLine(const char* name, QuestionNameFault fault)
         }
     }
     line += "\": ";
+    line += reason;
+    return line;
+}
+
+std::string questionNameFaultLine(const char* name, QuestionNameFault fault)
+{
     switch (fault) {
     case QuestionNameFault::EmptyLabel:
-        line += "a label is empty";
-        break;
+        return refusedNameLine(name, "a label is empty");
     case QuestionNameFault::LongLabel:
-        line += "a label is longer than 63 characters";
-        break;
+        return refusedNameLine(name, "a label is longer than 63 characters");
     case QuestionNameFault::LongName:
-        line += "the name is longer than 255 bytes";
-        break;
+        return refusedNameLine(name, "the name is longer than 255 bytes");
+    case QuestionNameFault::TrailingBackslash:
+        return refusedNameLine(name, "a backslash at the end escapes nothing");
+    case QuestionNameFault::ShortEscape:
+        return refusedNameLine(name, "a \\DDD escape needs three digits");
+    case QuestionNameFault::EscapeAbove255:
+        return refusedNameLine(name, "a \\DDD escape is above 255");
     case QuestionNameFault::None:
-        line += "nothing is wrong";
         break;
     }
-    return line;
+    return refusedNameLine(name, "nothing is wrong");
 }
 
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
                        uint16_t typeCode, uint16_t qclass, bool recursion)
 {
-    if (!questionFits(name, bufferSize) || checkQuestionName(name) != QuestionNameFault::None) {
+    if (name == nullptr || bufferSize < QuestionFixedBytes) {
+        return 0;
+    }
+    const Layout layout = measuredName(name);
+    if (layout.length > bufferSize - QuestionFixedBytes ||
+        nameFault(name, layout) != QuestionNameFault::None) {
         return 0;
     }
     put16(buffer, identifier);

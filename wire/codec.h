@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The byte-level side of a DNS question and its reply (RFC 1035 section 4): the
 // question laid out in a query's datagram buffer and checked, and dotted names turned into
@@ -43,25 +44,40 @@ constexpr WireMessage streamMessage(const uint8_t* bytes, uint16_t length)
     return {bytes, length, length, MaxStreamMessage};
 }
 
+// Names as people type them (RFC 1035 section 5.1): dots separate labels, and a backslash
+// escapes the character after it. "\." is a dot inside a label, "\\" a backslash, "\DDD" (three
+// decimal digits, 0 to 255) the byte of that value, and "\X" for any other character X is X
+// itself. A name without a backslash is its bytes as they are.
+
 // Writes the labels of a dotted name at destination and returns the number of bytes
 // written. No length is checked here (checkQuestionName does): two dots in a row give an
-// empty label, and a label's length byte keeps the low eight bits of its length.
+// empty label, a label's length byte keeps the low eight bits of its length, and a
+// backslash that starts no escape (see QuestionNameFault) is a byte of its label, as are the
+// characters after it.
 uint16_t encodeName(uint8_t* destination, const char* name);
 
 // Why a dotted name cannot be asked for (RFC 1035 sections 2.3.4 and 3.1): each label holds
-// 1 to 63 bytes and the name at most 255 bytes on the wire. The empty name and "." are the
-// root; one dot at the end adds nothing.
+// 1 to 63 bytes and the name at most 255 bytes on the wire, counted after its escapes are
+// read, and every backslash starts an escape. The empty name and "." are the root; one dot
+// at the end adds nothing. The first fault in the name is the one given; a name too long is
+// one without any other.
 enum class QuestionNameFault : uint8_t {
     None,
-    EmptyLabel, // two dots in a row, or a dot at the start
-    LongLabel,  // a label of more than 63 bytes
-    LongName,   // more than 255 bytes on the wire
+    EmptyLabel,        // two dots in a row, or a dot at the start
+    LongLabel,         // a label of more than 63 bytes
+    LongName,          // more than 255 bytes on the wire
+    TrailingBackslash, // the name ends in a backslash that escapes nothing
+    ShortEscape,       // a backslash and a digit not followed by two more digits
+    EscapeAbove255,    // "\DDD" with DDD above 255
 };
 QuestionNameFault checkQuestionName(const char* name);
 
 // The line that says why `name` is not asked for, the name quoted (control bytes shown
 // escaped).
 std::string questionNameFaultLine(const char* name, QuestionNameFault fault);
+// The same line for any reason: "Cannot ask for", the name quoted (the start of a long one,
+// then "..."), ": " and the reason.
+std::string refusedNameLine(const char* name, std::string_view reason);
 
 // True when the question for `name` (header, labels, type and class) fits a buffer
 // of bufferSize bytes. A null name never fits.

@@ -29,7 +29,20 @@ TEST(EncodeName, LaysOutLabelsAsTheDottedTextSays)
         {".", {0x00}},                                // one empty label, no second zero
         {"a..", {0x01, 'a', 0x00}},                   // the empty last label is the terminator
         {"a..b", {0x01, 'a', 0x00, 0x01, 'b', 0x00}}, // two dots in a row: an empty label
-        {"a b\\c", {0x05, 'a', ' ', 'b', '\\', 'c', 0x00}}, // bytes go out as they are
+        {"a b\xc3\xa9", {0x05, 'a', ' ', 'b', 0xc3, 0xa9, 0x00}}, // bytes go out as they are
+        // Escapes (RFC 1035 section 5.1): the byte each stands for.
+        {"a\\.b.c", {0x03, 'a', '.', 'b', 0x01, 'c', 0x00}}, // an escaped dot is in its label
+        {"a\\\\b", {0x03, 'a', '\\', 'b', 0x00}},
+        {"a\\ b\\c", {0x04, 'a', ' ', 'b', 'c', 0x00}}, // any other character is itself
+        {"\\000\\255\\065\\0100", {0x05, 0x00, 0xff, 'A', 0x0a, '0', 0x00}}, // three digits
+        {"a.\\.", {0x01, 'a', 0x01, '.', 0x00}}, // an escaped dot at the end is a label
+        {"\\.\\..", {0x02, '.', '.', 0x00}},     // ...and the dot after it the trailing one
+        {"\\\\.", {0x01, '\\', 0x00}},           // an escaped backslash escapes no dot
+        // A backslash that starts no escape is a byte, as are the characters after it.
+        {"a\\", {0x02, 'a', '\\', 0x00}},
+        {"\\12x", {0x04, '\\', '1', '2', 'x', 0x00}},
+        {"\\1", {0x02, '\\', '1', 0x00}},
+        {"\\256", {0x04, '\\', '2', '5', '6', 0x00}},
     };
     for (const EncodeCase& c : cases) {
         uint8_t out[64];
@@ -37,6 +50,9 @@ TEST(EncodeName, LaysOutLabelsAsTheDottedTextSays)
         const uint16_t n = encodeName(out, c.name);
         EXPECT_EQ(Bytes(out, out + n), c.encoded) << '"' << c.name << '"';
         EXPECT_EQ(out[n], 0xee) << '"' << c.name << "\": wrote past its count";
+        // The question's check counts the same bytes.
+        EXPECT_TRUE(questionFits(c.name, HeaderSize + n + 4)) << '"' << c.name << '"';
+        EXPECT_FALSE(questionFits(c.name, HeaderSize + n + 3)) << '"' << c.name << '"';
     }
 }
 
@@ -90,6 +106,16 @@ TEST(BuildQuestion, ClassAndRecursionAreTheAskersChoice)
     EXPECT_EQ(Bytes(buffer + 26, buffer + 30), (Bytes{0x00, 0x10, 0x00, 0x03}));
 }
 
+// `part` written `count` times.
+std::string repeated(const std::string& part, size_t count)
+{
+    std::string s;
+    for (size_t i = 0; i < count; ++i) {
+        s += part;
+    }
+    return s;
+}
+
 // A name of exactly 255 bytes on the wire: three labels of 63 and one of 61.
 const std::string LongestName = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
                                 std::string(63, 'c') + "." + std::string(61, 'd');
@@ -137,6 +163,33 @@ TEST(BuildQuestion, RefusesANameThatCannotBeAskedAndSaysWhy)
          ": a label is longer than 63 characters"},
         {LongestName + "d", QuestionNameFault::LongName, ": the name is longer than 255 bytes"},
         {LongestName + ".e", QuestionNameFault::LongName, ": the name is longer than 255 bytes"},
+        // Lengths count the bytes escapes stand for, not the characters typed.
+        {"\\.", QuestionNameFault::None, nullptr}, // a label of one dot, not the root
+        {"a\\..", QuestionNameFault::None, nullptr},
+        {"a\\255.b\\000", QuestionNameFault::None, nullptr},
+        {repeated("\\120", 63) + ".test", QuestionNameFault::None, nullptr},
+        {LongestName.substr(0, 192) + repeated("\\100", 61), QuestionNameFault::None, nullptr},
+        {repeated("\\120", 64), QuestionNameFault::LongLabel,
+         ": a label is longer than 63 characters"},
+        {std::string(63, 'x') + "\\.", QuestionNameFault::LongLabel,
+         ": a label is longer than 63 characters"},
+        {LongestName.substr(0, 192) + std::string(58, 'd') + repeated("\\.", 4),
+         QuestionNameFault::LongName, ": the name is longer than 255 bytes"},
+        {"a\\...b", QuestionNameFault::EmptyLabel, ": a label is empty"},
+        // Every backslash starts an escape.
+        {"\\", QuestionNameFault::TrailingBackslash, ": a backslash at the end escapes nothing"},
+        {"a.b\\\\\\", QuestionNameFault::TrailingBackslash,
+         ": a backslash at the end escapes nothing"},
+        {"a\\12", QuestionNameFault::ShortEscape, ": a \\DDD escape needs three digits"},
+        {"a\\1x.b", QuestionNameFault::ShortEscape, ": a \\DDD escape needs three digits"},
+        {"a\\2.5", QuestionNameFault::ShortEscape, ": a \\DDD escape needs three digits"},
+        {"a\\256", QuestionNameFault::EscapeAbove255, ": a \\DDD escape is above 255"},
+        {"\\999.b", QuestionNameFault::EscapeAbove255, ": a \\DDD escape is above 255"},
+        // The first fault is the one given; a long name with a bad escape has that.
+        {"a..b\\", QuestionNameFault::EmptyLabel, ": a label is empty"},
+        {"a\\1..b", QuestionNameFault::ShortEscape, ": a \\DDD escape needs three digits"},
+        {LongestName + "\\", QuestionNameFault::TrailingBackslash,
+         ": a backslash at the end escapes nothing"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(checkQuestionName(c.name.c_str()), c.fault) << c.name;
