@@ -115,7 +115,8 @@ private:
             if (!value(member, depth + 1)) {
                 return false;
             }
-            out.members.emplace_back(std::move(name), std::move(member));
+            member.name = std::move(name);
+            out.members.push_back(std::move(member));
             whitespace();
         } while (take(','));
         return take('}') || fail("no end of object");
@@ -329,8 +330,8 @@ private:
 
 const JsonValue& JsonValue::operator[](std::string_view name) const
 {
-    for (const auto& [memberName, member] : members) {
-        if (memberName == name) {
+    for (const JsonValue& member : members) {
+        if (member.name == name) {
             return member;
         }
     }
@@ -344,8 +345,8 @@ const JsonValue& JsonValue::operator[](size_t index) const
 
 bool JsonValue::has(std::string_view name) const
 {
-    for (const auto& member : members) {
-        if (member.first == name) {
+    for (const JsonValue& member : members) {
+        if (member.name == name) {
             return true;
         }
     }
@@ -355,8 +356,8 @@ bool JsonValue::has(std::string_view name) const
 std::vector<std::string> JsonValue::names() const
 {
     std::vector<std::string> all;
-    for (const auto& member : members) {
-        all.push_back(member.first);
+    for (const JsonValue& member : members) {
+        all.push_back(member.name);
     }
     return all;
 }

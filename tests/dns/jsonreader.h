@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // A strict reader of JSON text (RFC 8259), for tests and fuzz targets that read back what
@@ -18,9 +17,10 @@ struct JsonValue {
     Kind kind = Kind::Null;
     bool boolean = false;
     double number = 0;
-    std::string text;             // a String as UTF-8, or a Number as it was written
-    std::vector<JsonValue> items; // Array
-    std::vector<std::pair<std::string, JsonValue>> members; // Object, in order
+    std::string text;               // a String as UTF-8, or a Number as it was written
+    std::vector<JsonValue> items;   // Array
+    std::vector<JsonValue> members; // Object, in order, each with its name
+    std::string name;               // a member's name
 
     // The member `name` of an object, or a Null value (what a test then sees) without one.
     const JsonValue& operator[](std::string_view name) const;
