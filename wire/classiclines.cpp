@@ -258,6 +258,8 @@ private:
         case FieldKind::Eui48:
         case FieldKind::Eui64:
         case FieldKind::Locator64:
+        case FieldKind::PortBitmap:
+        case FieldKind::Nsap:
             appendHex(line, bytes, field.length);
             break;
         case FieldKind::Base64:

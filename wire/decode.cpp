@@ -141,6 +141,11 @@ private:
             return serviceParameters(field);
         case FieldKind::TypeBitmap:
             return typeBitmap(field);
+        case FieldKind::PortBitmap:
+            // Ports are 16 bits: 8192 bytes hold a bit for every one (RFC 1035 3.4.2).
+            return bytes(field, remaining()) && (field.length <= 8192 || misfit());
+        case FieldKind::Nsap:
+            return bytes(field, remaining()) && (field.length > 0 || misfit());
         }
         return !m_rdata.failed() || misfit();
     }
@@ -375,9 +380,13 @@ private:
             fail(FailureKind::RecordOverflow, remaining);
             return false;
         }
-        if (type != nullptr && type->layout.count > 0 && (m_open || shown)) {
-            const Reading reading = m_open ? Reading::Exact : type->layout.reading;
-            FieldDecoder(record, m_wire, reading).decode(type->layout);
+        if (type != nullptr && (m_open || shown)) {
+            const RdataLayout& layout =
+                m_open && type->openLayout.count > 0 ? type->openLayout : type->layout;
+            if (layout.count > 0) {
+                const Reading reading = m_open ? Reading::Exact : layout.reading;
+                FieldDecoder(record, m_wire, reading).decode(layout);
+            }
         }
         return true;
     }

@@ -185,6 +185,8 @@ private:
         case FieldKind::Eui48:
         case FieldKind::Eui64:
         case FieldKind::Locator64:
+        case FieldKind::PortBitmap:
+        case FieldKind::Nsap:
             append(bytes, field.length);
             return;
         }

@@ -15,6 +15,29 @@ void appendShown(std::string& out, const uint8_t* bytes, uint16_t n)
     writeShown(out.data() + start, bytes, n);
 }
 
+void appendCharacterString(std::string& out, const uint8_t* bytes, size_t n, bool quoted)
+{
+    if (quoted) {
+        out += '"';
+    }
+    const uint8_t lowestShown = quoted ? ' ' : '!';
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t byte = bytes[i];
+        if (byte < lowestShown || byte > '~') {
+            char escaped[4];
+            out.append(escaped, writeDecimalEscape(escaped, byte));
+            continue;
+        }
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+        }
+        out += char(byte);
+    }
+    if (quoted) {
+        out += '"';
+    }
+}
+
 void appendHex(std::string& out, const uint8_t* bytes, uint16_t n)
 {
     out.reserve(out.size() + 2 * size_t(n));

@@ -9,6 +9,11 @@
 // Appends n bytes in the form textescape shows them (control bytes and DEL as "\DDD").
 void appendShown(std::string& out, const uint8_t* bytes, uint16_t n);
 
+// Appends n bytes as a character-string of the presentation format (RFC 1035 section 5.1):
+// '"' and '\' after a backslash, every byte outside 0x21..0x7E as a backslash and three
+// decimal digits, but a space as it is when the string is `quoted` in double quotes.
+void appendCharacterString(std::string& out, const uint8_t* bytes, size_t n, bool quoted);
+
 // Appends n bytes as uppercase hex, two digits a byte, nothing between them.
 void appendHex(std::string& out, const uint8_t* bytes, uint16_t n);
 

@@ -55,44 +55,6 @@ void appendBase64Chunks(std::string& out, const uint8_t* bytes, uint16_t n)
     cutIntoChunks(out, from);
 }
 
-// A character-string between double quotes (RFC 1035 section 5.1): '"' and '\' after a
-// backslash, every byte outside 0x20..0x7E as a backslash and three decimal digits.
-void appendQuoted(std::string& out, const uint8_t* bytes, uint16_t n)
-{
-    out += '"';
-    for (uint16_t i = 0; i < n; ++i) {
-        const uint8_t byte = bytes[i];
-        if (byte < 0x20 || byte > 0x7e) {
-            char escaped[4];
-            out.append(escaped, writeDecimalEscape(escaped, byte));
-            continue;
-        }
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-        }
-        out += char(byte);
-    }
-    out += '"';
-}
-
-// CAA's tag, a word of letters and digits (RFC 8659 section 4.1) shown without quotes; a
-// byte that is not one of them is escaped as in a quoted string, the space too.
-void appendWord(std::string& out, const uint8_t* bytes, uint16_t n)
-{
-    for (uint16_t i = 0; i < n; ++i) {
-        const uint8_t byte = bytes[i];
-        if (byte < 0x21 || byte > 0x7e) {
-            char escaped[4];
-            out.append(escaped, writeDecimalEscape(escaped, byte));
-            continue;
-        }
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-        }
-        out += char(byte);
-    }
-}
-
 // Character-strings up to the end of the field, each quoted, joined by spaces.
 void appendStrings(std::string& out, const uint8_t* bytes, uint16_t n)
 {
@@ -102,7 +64,7 @@ void appendStrings(std::string& out, const uint8_t* bytes, uint16_t n)
         if (!first) {
             out += ' ';
         }
-        appendQuoted(out, reader.take(length), length);
+        appendCharacterString(out, reader.take(length), length, true);
     }
 }
 
@@ -188,16 +150,42 @@ void appendHexPairs(std::string& out, const uint8_t* bytes, uint16_t n, const ch
     }
 }
 
-// Eight bytes as four groups of 16 bits in lowercase hex joined by colons (RFC 6742 section
-// 2.1).
+// Eight bytes as four groups of 16 bits in lowercase hex without leading zeros, joined by
+// colons (RFC 6742 section 2.1).
 void appendLocator(std::string& out, const uint8_t* bytes)
 {
     for (int group = 0; group < 4; ++group) {
         if (group > 0) {
             out += ':';
         }
-        appendHexPairs(out, bytes + 2 * group, 2, "");
+        char digits[4];
+        const unsigned value = unsigned(bytes[2 * group] << 8 | bytes[2 * group + 1]);
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, value, 16).ptr);
     }
+}
+
+// The ports of WKS's bitmap, each after a space: bit 0 of the first byte is port 0.
+void appendPortBitmap(std::string& out, const uint8_t* bytes, uint16_t n)
+{
+    for (uint32_t port = 0; port < 8 * uint32_t(n); ++port) {
+        if ((bytes[port / 8] & (0x80 >> port % 8)) != 0) {
+            out += ' ';
+            appendNumber(out, port);
+        }
+    }
+}
+
+// An IPv6 address; one whose first 96 bits are zero and its last 32 not a number below
+// 65536 is IPv4-compatible (RFC 4291 section 2.5.5.1) and ends in dotted decimal.
+void appendIpv6Address(std::string& out, const uint8_t* address)
+{
+    constexpr uint8_t Zeros[12] = {};
+    if (std::memcmp(address, Zeros, sizeof Zeros) == 0 && (address[12] | address[13]) != 0) {
+        out += "::";
+        appendIpv4(out, address + 12);
+        return;
+    }
+    appendIpv6(out, address);
 }
 
 void appendField(std::string& out, const Message& message, const Field& field)
@@ -222,14 +210,14 @@ void appendField(std::string& out, const Message& message, const Field& field)
         appendIpv4(out, bytes);
         return;
     case FieldKind::Ipv6:
-        appendIpv6(out, bytes);
+        appendIpv6Address(out, bytes);
         return;
     case FieldKind::String:
     case FieldKind::Text:
-        appendQuoted(out, bytes, field.length);
+        appendCharacterString(out, bytes, field.length, true);
         return;
-    case FieldKind::Tag:
-        appendWord(out, bytes, field.length);
+    case FieldKind::Tag: // CAA's tag, a word of letters and digits (RFC 8659 section 4.1)
+        appendCharacterString(out, bytes, field.length, false);
         return;
     case FieldKind::Strings:
         appendStrings(out, bytes, field.length);
@@ -242,7 +230,7 @@ void appendField(std::string& out, const Message& message, const Field& field)
         return;
     case FieldKind::ServiceParameters: {
         WireReader parameters(bytes, field.length);
-        appendServiceParameters(out, parameters);
+        appendPresentedServiceParameters(out, parameters);
         return;
     }
     case FieldKind::TypeBitmap:
@@ -263,6 +251,13 @@ void appendField(std::string& out, const Message& message, const Field& field)
         return;
     case FieldKind::Locator64:
         appendLocator(out, bytes);
+        return;
+    case FieldKind::PortBitmap:
+        appendPortBitmap(out, bytes, field.length);
+        return;
+    case FieldKind::Nsap:
+        out += "0x";
+        appendHexPairs(out, bytes, field.length, "");
         return;
     }
 }
@@ -288,8 +283,10 @@ void appendRecordData(std::string& out, const Message& message, const Record& re
     }
     for (uint8_t i = 0; i < record.fieldCount && i < MaxFields; ++i) {
         const Field& field = record.fields[i];
-        // A bitmap puts a space before each of its types; it adds nothing without them.
-        if (i > 0 && field.kind != FieldKind::TypeBitmap) {
+        // A bitmap puts a space before each of its types or ports; none, nothing.
+        const bool bitmap =
+            field.kind == FieldKind::TypeBitmap || field.kind == FieldKind::PortBitmap;
+        if (i > 0 && !bitmap) {
             out += ' ';
         }
         appendField(out, message, field);

@@ -33,6 +33,8 @@ enum class FieldKind : uint8_t {
     Eui48,             // six bytes of an EUI-48 address (RFC 7043)
     Eui64,             // eight bytes of an EUI-64 address (RFC 7043)
     Locator64,         // eight bytes of an ILNP locator or node identifier (RFC 6742)
+    PortBitmap,        // WKS's bitmap of ports up to the end of the RDATA (RFC 1035 3.4.2)
+    Nsap,              // the rest of the RDATA, at least one byte, an NSAP (RFC 1706 5)
 };
 
 // How a layout's fields are read from a record.
@@ -72,6 +74,8 @@ struct RecordType {
     // Where the name other tools use differs from the mnemonic (ANY for ALL): the name the
     // full presentation shows, and one more type word of the terminal.
     const char* otherWord = nullptr;
+    // The layout the open rules read where it is not `layout` (count 0: it is).
+    RdataLayout openLayout = {};
 };
 
 // Every row, in order of code.
@@ -89,7 +93,7 @@ const char* typeName(uint16_t code);
 const char* presentedTypeName(uint16_t code);
 
 // The Type list: its rows in the order it shows them.
-constexpr int16_t TypeListSize = 53;
+constexpr int16_t TypeListSize = 54;
 const RecordType& typeListEntry(int16_t row);
 // "All records (ALL)", the last row: the list's selection at start-up and the type asked
 // for an address.

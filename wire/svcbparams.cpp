@@ -65,13 +65,30 @@ constexpr const char* KeyNames[] = {
 };
 constexpr uint16_t NamedKeys = sizeof KeyNames / sizeof KeyNames[0];
 
-void appendKeyName(Out& out, uint16_t key)
+// The two forms of the parameters: the classic line's, with every key above named and its
+// values bare; the full presentation's, with the keys of RFC 9460 named (the later ones by
+// number), the alpn list and the values of the keys shown by number in double quotes.
+enum class Form : uint8_t { Classic, Presentation };
+constexpr uint16_t PresentedKeys = DohPath; // mandatory .. ipv6hint
+
+uint16_t namedKeys(Form form)
 {
-    if (key < NamedKeys) {
+    return form == Form::Classic ? NamedKeys : PresentedKeys;
+}
+
+void appendKeyName(Out& out, uint16_t key, Form form)
+{
+    if (key < namedKeys(form)) {
         out += KeyNames[key];
         return;
     }
     out += "key" + std::to_string(key);
+}
+
+// A value in double quotes, as a character-string is shown.
+void appendQuotedValue(Out& out, const uint8_t* bytes, size_t n)
+{
+    out.write([&](std::string& text) { appendCharacterString(text, bytes, n, true); });
 }
 
 // A value shown as text: control bytes, DEL and the space as "\DDD" and a backslash
@@ -110,45 +127,66 @@ bool appendList(Out& out, WireReader& value, uint16_t itemSize, Append append)
     return true;
 }
 
-// The alpn ids: one or more, each a non-empty character-string.
-bool appendAlpn(Out& out, WireReader& value)
+// The alpn ids: one or more, each a non-empty character-string. The full presentation
+// shows the list in double quotes, each ',' and '\\' of an id after a backslash
+// (RFC 9460 appendix A.1).
+bool appendAlpn(Out& out, WireReader& value, Form form)
 {
     if (value.size() == 0) {
         return false;
     }
+    std::string list;
+    Out listOut(&list);
+    Out& items = form == Form::Classic ? out : listOut;
     while (value.has(1)) {
         if (value.offset() != 0) {
-            out += ',';
+            items += ',';
         }
         const uint8_t length = value.u8();
         const uint8_t* id = value.take(length);
         if (length == 0 || id == nullptr) {
             return false;
         }
-        appendValueText(out, id, length, true);
+        if (form == Form::Classic) {
+            appendValueText(out, id, length, true);
+            continue;
+        }
+        for (uint8_t i = 0; i < length; ++i) {
+            if (id[i] == ',' || id[i] == '\\') {
+                items += '\\';
+            }
+            items += char(id[i]);
+        }
+    }
+    if (form == Form::Presentation) {
+        appendQuotedValue(out, reinterpret_cast<const uint8_t*>(list.data()), list.size());
     }
     return true;
 }
 
 // Appends one parameter; false when its value does not fit its key.
-bool appendParameter(Out& out, uint16_t key, WireReader value)
+bool appendParameter(Out& out, uint16_t key, WireReader value, Form form)
 {
-    appendKeyName(out, key);
+    appendKeyName(out, key, form);
     const uint16_t length = value.size();
     if (key == NoDefaultAlpn || key == Ohttp) {
         return length == 0;
     }
-    if (key >= NamedKeys && length == 0) {
+    if (key >= namedKeys(form) && length == 0) {
         return true;
     }
     out += '=';
+    if (key >= namedKeys(form) && form == Form::Presentation) {
+        appendQuotedValue(out, value.take(length), length);
+        return true;
+    }
     switch (key) {
     case Mandatory:
         return appendList(out, value, 2, [&](const uint8_t* item) {
-            appendKeyName(out, uint16_t(item[0] << 8 | item[1]));
+            appendKeyName(out, uint16_t(item[0] << 8 | item[1]), form);
         });
     case Alpn:
-        return appendAlpn(out, value);
+        return appendAlpn(out, value, form);
     case Port:
         if (length != 2) {
             return false;
@@ -179,7 +217,7 @@ bool appendParameter(Out& out, uint16_t key, WireReader value)
 
 namespace {
 
-bool walkParameters(Out& out, WireReader& rdata)
+bool walkParameters(Out& out, WireReader& rdata, Form form)
 {
     bool first = true;
     uint16_t previousKey = 0;
@@ -194,7 +232,7 @@ bool walkParameters(Out& out, WireReader& rdata)
         if (!first) {
             out += ' ';
         }
-        if (!appendParameter(out, key, WireReader(value, length))) {
+        if (!appendParameter(out, key, WireReader(value, length), form)) {
             return false;
         }
         first = false;
@@ -208,11 +246,17 @@ bool walkParameters(Out& out, WireReader& rdata)
 bool appendServiceParameters(std::string& out, WireReader& rdata)
 {
     Out text(&out);
-    return walkParameters(text, rdata);
+    return walkParameters(text, rdata, Form::Classic);
+}
+
+bool appendPresentedServiceParameters(std::string& out, WireReader& rdata)
+{
+    Out text(&out);
+    return walkParameters(text, rdata, Form::Presentation);
 }
 
 bool serviceParametersFit(WireReader& rdata)
 {
     Out none(nullptr);
-    return walkParameters(none, rdata);
+    return walkParameters(none, rdata, Form::Classic);
 }

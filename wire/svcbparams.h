@@ -13,6 +13,11 @@
 // not taken back.
 bool appendServiceParameters(std::string& out, WireReader& rdata);
 
+// The same in the form of the full presentation: the keys after ipv6hint by number
+// ("key7"), the alpn list and the value of a key shown by number in double quotes, as
+// character-strings are (alpn="h2,h3" key65000="a b").
+bool appendPresentedServiceParameters(std::string& out, WireReader& rdata);
+
 // True when the parameters from rdata up to its end fit, as appendServiceParameters checks
 // them; writes nothing.
 bool serviceParametersFit(WireReader& rdata);
