@@ -23,6 +23,9 @@ until the transcript holds every line expected so far, then goes on.
 
 from dataclasses import dataclass, field
 
+# The Type list's rows: one for every record type whose data Dromble reads, ALL last. The
+# sessions choose the rows of TYPES.
+TYPE_LIST_SIZE = 53
 TYPES = {  # Type-list code: (row, label, QTYPE)
     "A": (0, "Address (A)", 1),
     "CNAME": (1, "Canonical (CNAME)", 5),
@@ -39,7 +42,7 @@ TYPES = {  # Type-list code: (row, label, QTYPE)
     "SOA": (12, "Zone Authority (SOA)", 6),
     "SRV": (13, "Service (SRV)", 33),
     "CAA": (14, "CA Authorization (CAA)", 257),
-    "ALL": (15, "All records (ALL)", 255),
+    "ALL": (TYPE_LIST_SIZE - 1, "All records (ALL)", 255),
 }
 
 

@@ -11,7 +11,7 @@ import logfile
 import sanitizers
 from display import Desktop
 from processes import Processes, wait_until
-from script import TYPES
+from script import TYPE_LIST_SIZE, TYPES
 
 TITLE = "Dromble"
 LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
@@ -149,7 +149,7 @@ class Dromble(ProgramFolders):
         """The keys that choose code's row: from the nearer end of the Type list (Home or
         End), as a user at the keyboard would."""
         row = TYPES[code][0]
-        last = max(row for row, _label, _qtype in TYPES.values())
+        last = TYPE_LIST_SIZE - 1
         if row <= last - row:
             return ["alt+t", "Home", *["Down"] * row]
         return ["alt+t", "End", *["Up"] * (last - row)]

@@ -30,9 +30,13 @@ LISTENING = "127.53.0.3"
 # this one fails.
 INI = f"[Settings]\nNameserver={REFUSING}\n"
 
-LONGEST_NAME = "a" * 63 + "." + "b" * 52 + ".example.test"  # 129 bytes, the most a question holds
-TOO_LONG_NAME = "c" + LONGEST_NAME  # 130 bytes
-assert (len(LONGEST_NAME), len(TOO_LONG_NAME)) == (129, 130)
+# Names of 255 bytes on the wire, the most RFC 1035 section 2.3.4 allows (253 characters:
+# the wire adds a length byte before the first label and the root's after the last), and
+# of 256 bytes.
+LONGEST_NAME = ".".join(["a" * 63, "b" * 63, "c" * 63, "d" * 48]) + ".example.test"
+TOO_LONG_NAME = ".".join(["a" * 63, "b" * 63, "c" * 63, "d" * 49]) + ".example.test"
+assert (len(LONGEST_NAME), len(TOO_LONG_NAME)) == (253, 254)
+TOO_LONG_REFUSAL = f'Cannot ask for "{TOO_LONG_NAME}": the name is longer than 255 bytes'
 LONG_LABEL_NAME = "a" * 64 + ".example.test"  # a label of 64 bytes, one more than RFC 1035 allows
 
 
@@ -218,7 +222,7 @@ STDIN_LINES = b"aaaa.example.test AAAA\n#\nx y z\n"
 def file_problems(file_name: str) -> list[bytes]:
     return [f"dromble: {file_name}:7: unknown type word: FOO".encode(),
             f"dromble: {file_name}:8: more than a name and a type".encode(),
-            f"dromble: {file_name}:9: name too long: 130 bytes, at most 129".encode(),
+            f"dromble: {file_name}:9: {TOO_LONG_REFUSAL}".encode(),
             f'dromble: {file_name}:10: Cannot ask for "www..example.test": a label is empty'.encode(),
             b"dromble: standard input:3: more than a name and a type"]
 
@@ -325,8 +329,7 @@ def usage_rows(context: Context, ini_path: str):
         ("@ without a server", INI, ["@", "www.example.test"], "@ needs a name server"),
         ("no name, the server from Dromble.ini", listening_default, ["-t", "A"],
          "no name to look up (dromble --help)"),
-        ("a name too long", INI, [server, "www.example.test", TOO_LONG_NAME],
-         f"name too long: 130 bytes, at most 129: {TOO_LONG_NAME}"),
+        ("a name too long", INI, [server, "www.example.test", TOO_LONG_NAME], TOO_LONG_REFUSAL),
         # A name the wire cannot carry (RFC 1035 section 2.3.4) is quoted in the line.
         ("a label too long", INI, [server, "www.example.test", LONG_LABEL_NAME, "MX"],
          f'Cannot ask for "{LONG_LABEL_NAME}": a label is longer than 63 characters'),
