@@ -35,7 +35,8 @@ void appendShortPresentation(std::string& out, const QueryAnswer& answer, std::s
 
 // One JSON object on one line, ended by "\n", with the member names of RFC 8427 section 2:
 // with a reply its header (ID, QR, Opcode, AA, TC, RD, RA, AD, CD, RCODE and the four
-// counts); what was asked (QNAME, QTYPE, QCLASS); with a reply its four sections
+// counts; the flags as booleans); what was asked (QNAME, the asked name made absolute,
+// QTYPE, QCLASS), with or without a reply; with a reply its four sections
 // (questionRRs, answerRRs, authorityRRs, additionalRRs: NAME, TYPE, CLASS, and for a
 // resource record TTL, RDLENGTH, RDATAHEX and "rdata" + its type's mnemonic holding the
 // data's presentation text); then "server", "port", "transport" ("UDP" or "TCP"),
