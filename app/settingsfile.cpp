@@ -25,7 +25,7 @@ struct IntegerKey {
 constexpr IntegerKey IntegerKeys[] = {
     {"InitialTimeout", &Settings::InitialTimeout}, {"ClientTimeout", &Settings::ClientTimeout},
     {"MaxResolvers", &Settings::MaxResolvers},     {"MaxItemsInList", &Settings::MaxItemsInList},
-    {"FileDebug", &Settings::FileDebug},
+    {"FileDebug", &Settings::FileDebug},           {"Details", &Settings::Details},
 };
 
 std::string savedServer;
@@ -47,6 +47,10 @@ std::optional<std::string> loadSettings()
     const Profile profile(Profile::settingsPath());
     for (const IntegerKey& entry : IntegerKeys) {
         settings.*entry.value = profile.readInt(SettingsSection, entry.key, settings.*entry.value);
+    }
+    // Details is a switch: a value other than 0 or 1 is no choice the dialog made.
+    if (settings.Details > 1) {
+        settings.Details = 0;
     }
     setSavedNameServer(profile.readString(SettingsSection, NameServerKey, ""));
     if (profile.readProblem().empty()) {

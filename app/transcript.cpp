@@ -17,8 +17,11 @@ void Transcript::append(const char* text)
 {
     // The log first: it keeps every line, also those the transcript drops later.
     writeLog(text);
+    appendUnlogged(text);
+}
 
-    std::string_view line(text);
+void Transcript::appendUnlogged(std::string_view line)
+{
     // A line longer than the whole transcript would overrun it: only its start is kept,
     // cut at a character boundary.
     const std::size_t maxLine = Capacity - LineEnd.size();
@@ -46,6 +49,13 @@ void Transcript::append(const char* text)
     std::memcpy(m_buffer.data() + m_length, LineEnd.data(), LineEnd.size());
     m_length += LineEnd.size();
     m_buffer[m_length] = '\0';
+}
+
+void Transcript::clear()
+{
+    m_droppedSinceShow += m_length;
+    m_length = 0;
+    m_buffer[0] = '\0';
 }
 
 void Transcript::show()

@@ -31,6 +31,11 @@ public:
     // that cannot fit even in an empty transcript keeps only its start there (the log
     // still receives all of it).
     void append(const char* text);
+    // The same without the debug log: for a line the log holds in another form (the full
+    // presentation of a reply, whose classic lines go to the log).
+    void appendUnlogged(std::string_view text);
+    // Empties the transcript; the next show tells the view that all it held has gone.
+    void clear();
     // Puts the transcript into the results view, scrolled to its end, with what has
     // been dropped from its front since the last show.
     void show();

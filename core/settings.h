@@ -3,13 +3,15 @@
 #include <cstdint>
 
 // The process-wide settings, with their built-in defaults until the settings file
-// has been read at start-up; they do not change afterwards.
+// has been read at start-up. Only Details changes afterwards, with the dialog's
+// "Full details" item.
 struct Settings {
     uint16_t InitialTimeout = 120; // seconds a host-name lookup may take
     uint16_t ClientTimeout = 10;   // seconds for sending a question, and again for its reply
     uint16_t MaxResolvers = 5;     // questions in flight at once
     uint16_t MaxItemsInList = 20;  // bound of the name-server history
     uint16_t FileDebug = 0;        // non-zero: every line also goes to DROMBLE.LOG
+    uint16_t Details = 0;          // 1: the dialog shows replies in the full presentation
 };
 
 extern Settings settings;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using testsupport::FakeNameServerList;
@@ -82,7 +83,8 @@ std::vector<std::string> servers(const std::string& first, int from, int to)
 }
 
 const std::string DefaultSettings = "[Settings]\nInitialTimeout=120\nClientTimeout=10\n"
-                                    "MaxResolvers=5\nMaxItemsInList=20\nFileDebug=0\n";
+                                    "MaxResolvers=5\nMaxItemsInList=20\nFileDebug=0\n"
+                                    "Details=0\n";
 
 } // namespace
 
@@ -127,13 +129,14 @@ TEST_F(SettingsFile, ValuesAreReadAndTheDefaultServerIsShown)
 {
     FakeNameServerList list = load("[Settings]\nInitialTimeout=30\nClientTimeout=0045\n"
                                    "MaxResolvers=2\nMaxItemsInList=9\nFileDebug=1\n"
-                                   "Nameserver=ns1\n[NameServers]\nNameserver-1=ns2\n"
+                                   "Details=1\nNameserver=ns1\n[NameServers]\nNameserver-1=ns2\n"
                                    "Nameserver-2=ns3\n");
     EXPECT_EQ(settings.InitialTimeout, 30);
     EXPECT_EQ(settings.ClientTimeout, 45);
     EXPECT_EQ(settings.MaxResolvers, 2);
     EXPECT_EQ(settings.MaxItemsInList, 9);
     EXPECT_EQ(settings.FileDebug, 1);
+    EXPECT_EQ(settings.Details, 1);
     EXPECT_EQ(savedNameServer(), "ns1");
     EXPECT_EQ(list.entries, (std::vector<std::string>{"ns1", "ns2", "ns3"}));
     EXPECT_EQ(list.selected, 0);
@@ -293,7 +296,7 @@ TEST_F(SettingsFile, GapIsKeptBeyondTheSavedHistory)
     EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(file()), "[Settings]\nNameserver=dflt\nInitialTimeout=120\n"
                                  "ClientTimeout=10\nMaxResolvers=5\nMaxItemsInList=20\n"
-                                 "FileDebug=0\n[NameServers]\nNameserver-1=ns1\n"
+                                 "FileDebug=0\nDetails=0\n[NameServers]\nNameserver-1=ns1\n"
                                  "Nameserver-3=ns3\n");
 }
 
@@ -364,7 +367,25 @@ TEST_F(SettingsFile, ValuesAboveSignedRangeRoundTripAndLargerOnesAreLimited)
     EXPECT_EQ(saveSettings(list), std::nullopt);
     EXPECT_EQ(readBytes(file()), "[Settings]\nInitialTimeout=40000\nClientTimeout=65535\n"
                                  "MaxResolvers=65535\nMaxItemsInList=45\nFileDebug=1\n"
-                                 "Nameserver=d\n");
+                                 "Nameserver=d\nDetails=0\n");
+}
+
+TEST_F(SettingsFile, DetailsIsOneOrZeroAndAnyOtherValueReadsAsZero)
+{
+    const std::pair<const char*, uint16_t> cases[] = {
+        {"Details=1\n", 1},   {"Details=0\n", 0},   {"details = 1 \n", 1},  {"Details=2\n", 0},
+        {"Details=yes\n", 0}, {"Details=\n", 0},    {"Details=65537\n", 0}, {"Details=-1\n", 0},
+        {"Details=01\n", 1},  {"FileDebug=1\n", 0}, // a missing key keeps the default
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        settings = Settings{};
+        FakeNameServerList list = load("[Settings]\n"s + line);
+        EXPECT_EQ(settings.Details, expected);
+        // What is saved is what the dialog goes on with.
+        EXPECT_EQ(saveSettings(list), std::nullopt);
+        EXPECT_EQ(Profile(file().string()).readInt("Settings", "Details", 99), expected);
+    }
 }
 
 TEST_F(SettingsFile, LoadThenSaveChangesNothingElse)
@@ -380,6 +401,7 @@ TEST_F(SettingsFile, LoadThenSaveChangesNothingElse)
                             "Other=\xff\xfe\r\n"
                             "MaxItemsInList=20\r\n"
                             "FileDebug=0\r\n"
+                            "details=1\r\n"
                             "Nameserver=ns.example\r\n"
                             "\r\n"
                             "[Elsewhere]\r\n"

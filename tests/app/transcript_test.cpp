@@ -229,3 +229,40 @@ TEST(Transcript, LogReceivesEveryLineEvenThoseDroppedOrCut)
     EXPECT_EQ(testsupport::readBytes(dir.path() / "DROMBLE.LOG"), expectedLog);
     EXPECT_EQ(transcript.text().size(), Capacity);
 }
+
+TEST(Transcript, AnUnloggedLineIsShownLikeAnyOtherAndLeavesTheLogAlone)
+{
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.valid());
+    testsupport::ScopedCwd cwd(dir.path());
+    const Settings saved = settings;
+    settings.FileDebug = 1;
+
+    RecordingView view;
+    Transcript transcript(view);
+    transcript.append("logged");
+    transcript.appendUnlogged("shown only");
+    transcript.append("logged too");
+    settings = saved;
+
+    EXPECT_EQ(testsupport::readBytes(dir.path() / "DROMBLE.LOG"), "logged\nlogged too\n");
+    EXPECT_EQ(transcript.text(), "logged\r\nshown only\r\nlogged too\r\n");
+}
+
+TEST(Transcript, ClearEmptiesItAndTheNextShowDropsAllTheViewHeld)
+{
+    Filled filled({10, 20});
+    filled.transcript.show();
+    filled.transcript.append("not shown yet");
+    filled.transcript.clear();
+    EXPECT_EQ(filled.transcript.text(), "");
+    filled.transcript.show();
+    // The view held 34 bytes; the line appended since never reached it.
+    EXPECT_EQ(filled.view.droppedCounts, (std::vector<std::size_t>{0, 34 + 15}));
+    EXPECT_EQ(filled.view.shown.back(), "");
+
+    // It fills again from the start, the whole capacity free.
+    const std::string full(Capacity - 2, 'f');
+    filled.transcript.append(full.c_str());
+    EXPECT_EQ(filled.transcript.text(), full + "\r\n");
+}

@@ -59,6 +59,7 @@ TEST_F(StartupTest, TheSettingsFileIsWrittenAtEveryShutdown)
                                   "MaxResolvers=5\n"
                                   "MaxItemsInList=20\n"
                                   "FileDebug=0\n"
+                                  "Details=0\n"
                                   "Nameserver=\n");
 
     // Unchanged settings are written again; the empty default takes the box's text.
