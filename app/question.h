@@ -9,7 +9,9 @@
 // One question as it is asked, from the name and Type list row the user gave: the
 // dialog's Lookup and the terminal's questions share these rules and lines.
 struct AskedQuestion {
-    std::string name;          // as asked: the typed name, or the reversed name of an address
+    // As asked: the typed name (its labels outside ASCII as A-labels), or the reversed name
+    // of an address.
+    std::string name;
     uint16_t typeCode;         // QTYPE
     uint16_t qclass = ClassIn; // QCLASS
     // Why the question cannot be asked, as one line; empty when it can.
