@@ -6,17 +6,63 @@
 // of exactly a query's 512 bytes, so any read beyond it is caught, with the bytes not
 // received holding a fixed pattern (what is left of an earlier message). Every line and
 // offered name must pass the sinks' checks, and a message that decoded whole must survive
-// being written again and decoded (fuzz/samemessage.h).
+// being written again and decoded (fuzz/samemessage.h). The bytes received are also
+// decoded with the open rules, from a heap buffer of exactly their size, and every line of
+// their full presentation is made: each must be printable ASCII, and a question entry must
+// hold two tabs and a record line four, so that no byte of a reply adds a column.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "fuzz/checkingsinks.h"
 #include "fuzz/samemessage.h"
 #include "wire/classiclines.h"
 #include "wire/codec.h"
 #include "wire/decode.h"
+#include "wire/presentation.h"
+
+namespace {
+
+void checkPresented(const std::string& line, size_t tabs)
+{
+    size_t seen = 0;
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        seen += byte == '\t' ? 1 : 0;
+        if ((byte < 32 && byte != '\t') || byte >= 127) {
+            std::abort();
+        }
+    }
+    if (seen != tabs) {
+        std::abort();
+    }
+}
+
+void checkFullPresentation(const uint8_t* datagram, uint16_t count, uint16_t identifier)
+{
+    uint8_t* received = new uint8_t[count];
+    if (count > 0) {
+        std::memcpy(received, datagram, count);
+    }
+    const Message open = decodeMessage(received, count, openLimits(count), DecodeRules::Open);
+    std::string line;
+    appendHeaderLine(line, open.header);
+    checkPresented(line, 0);
+    for (const std::string& diagnostic : fullDiagnosticLines(open, identifier)) {
+        checkPresented(diagnostic, 0);
+    }
+    for (const Record& record : open.records) {
+        line.clear();
+        appendRecordLine(line, open, record);
+        checkPresented(line, record.section == Section::Question ? 2 : 4);
+    }
+    delete[] received;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Message message = decodeMessage(buffer, count, DatagramLimits);
     CheckingSinks::checkLines(classicLines(message, identifier));
     checkRoundTrip(message);
+    checkFullPresentation(buffer, count, identifier);
     delete[] buffer;
     return 0;
 }

@@ -188,14 +188,19 @@ TEST(DecodeMessage, WritesNothingAndAllocatesOnce)
                           .ancount(5)
                           .wire();
     for (const Bytes& bytes : {Sections, bad}) {
-        RecordingSinks sinks;
-        allocations = 0;
-        counting = true;
-        const Message m = decodeStream(bytes);
-        counting = false;
-        EXPECT_LE(allocations, 1);
-        EXPECT_TRUE(sinks.lines.empty());
-        EXPECT_TRUE(sinks.offered.empty());
+        for (const DecodeRules rules : {DecodeRules::Classic, DecodeRules::Open}) {
+            const auto size = uint16_t(bytes.size());
+            const MessageLimits limits =
+                rules == DecodeRules::Open ? openLimits(size) : streamLimits(size);
+            RecordingSinks sinks;
+            allocations = 0;
+            counting = true;
+            const Message m = decodeMessage(bytes.data(), size, limits, rules);
+            counting = false;
+            EXPECT_LE(allocations, 1);
+            EXPECT_TRUE(sinks.lines.empty());
+            EXPECT_TRUE(sinks.offered.empty());
+        }
     }
 }
 
