@@ -58,12 +58,12 @@ def error_reply(query: bytes, question_end: int, rcode: int) -> bytes:
     return HEADER.pack(ident, 0x80 | (flags1 & 0x01), 0x80 | rcode, 1, 0, 0, 0) + query[HEADER.size:question_end]
 
 
-def exchange(address: str, message: bytes, timeout: float) -> bytes | None:
-    """Sends one datagram to port 53 of address (IPv4, or IPv6 with or without a zone)
+def exchange(address: str, message: bytes, timeout: float, port: int = 53) -> bytes | None:
+    """Sends one datagram to the port of address (IPv4, or IPv6 with or without a zone)
     and returns the reply, or None when none came within timeout seconds (or the port
     refused it)."""
     family, _kind, _proto, _name, peer = socket.getaddrinfo(
-        address, 53, type=socket.SOCK_DGRAM, flags=socket.AI_NUMERICHOST)[0]
+        address, port, type=socket.SOCK_DGRAM, flags=socket.AI_NUMERICHOST)[0]
     with socket.socket(family, socket.SOCK_DGRAM) as sock:
         sock.settimeout(timeout)
         try:

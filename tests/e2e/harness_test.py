@@ -13,6 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402
+import digpresentation  # noqa: E402
 import digtranscript  # noqa: E402
 import logfile  # noqa: E402
 import sanitizers  # noqa: E402
@@ -94,6 +95,88 @@ class RecordLines(unittest.TestCase):
         for owner, rrtype, rdata, expected in self.CASES + self.CASES_OF_TODAY:
             with self.subTest(rrtype=rrtype, rdata=rdata):
                 self.assertEqual(digtranscript.record_lines(owner, rrtype, rdata), expected)
+
+
+class FullPresentation(unittest.TestCase):
+    # dig's report of a truncated reply asked again over TCP, as dig 9.18 writes it.
+    REPORT = """;; Truncated, retrying in TCP mode.
+;; Got answer:
+;; ->>HEADER<<- opcode: QUERY, status: NOERROR, id: 61028
+;; flags: qr aa rd; QUERY: 1, ANSWER: 2, AUTHORITY: 1, ADDITIONAL: 0
+;; WARNING: recursion requested but not available
+
+;; QUESTION SECTION:
+;big.example.test.\t\tIN\tA
+
+;; ANSWER SECTION:
+big.example.test.\t300\tIN\tA\t10.2.0.1
+big.example.test.\t300\tIN\tA\t10.2.0.2
+
+;; AUTHORITY SECTION:
+example.test.\t\t300\tIN\tNS\tns.example.test.
+
+;; Query time: 0 msec
+;; SERVER: ::1#53(::1) (TCP)
+;; WHEN: Fri Jan 01 08:11:34 UTC 2027
+;; MSG SIZE  rcvd: 707
+"""
+    BLOCK = [
+        ";; Reply truncated, asking again over TCP",
+        ";; status: NOERROR, id: 4660, opcode: QUERY, flags: qr aa rd; "
+        "QUERY: 1, ANSWER: 2, AUTHORITY: 1, ADDITIONAL: 0",
+        ";; QUESTION SECTION:",
+        ";big.example.test.\tIN\tA",
+        ";; ANSWER SECTION:",
+        "big.example.test.\t300\tIN\tA\t10.2.0.1",
+        "big.example.test.\t300\tIN\tA\t10.2.0.2",
+        ";; AUTHORITY SECTION:",
+        "example.test.\t300\tIN\tNS\tns.example.test.",
+        ";; SERVER: ::1 port 53 (TCP), 707 bytes, 0.42 ms",
+    ]
+
+    def test_report(self):
+        report = digpresentation.parse_report(self.REPORT)
+        self.assertEqual((report.status, report.opcode, report.flags, report.counts, report.retried_over_tcp),
+                         ("NOERROR", "QUERY", ["qr", "aa", "rd"], (1, 2, 1, 0), True))
+        self.assertEqual((report.server, report.port, report.transport, report.size), ("::1", 53, "TCP", 707))
+        self.assertEqual(list(report.sections), ["QUESTION", "ANSWER", "AUTHORITY"])
+        self.assertEqual(report.sections["AUTHORITY"], ["example.test.\t\t300\tIN\tNS\tns.example.test."])
+
+    def test_no_report(self):
+        with self.assertRaises(digpresentation.DigError):
+            digpresentation.parse_report(";; communications error to ::1#53: timed out\n")
+
+    def test_block_beside_the_report(self):
+        expected = digpresentation.expected_block(digpresentation.parse_report(self.REPORT))
+        self.assertEqual(digpresentation.presented_block(self.BLOCK), expected)
+        self.assertEqual(digpresentation.question_line(self.BLOCK), ";big.example.test. IN A")
+        self.assertEqual(expected[1], ";; status: NOERROR, id: ID, opcode: QUERY, flags: qr aa rd; QUERY: 1, "
+                                      "ANSWER: 2, AUTHORITY: 1, ADDITIONAL: 0")
+        self.assertEqual(expected[-1], ";; SERVER: ::1 port 53 (TCP), 707 bytes, T ms")
+
+    def test_each_difference_shows(self):
+        for index, line in [(0, "Reply truncated"), (1, ";; status: NOERROR, id: 1, opcode: QUERY, flags: qr rd; "
+                                                        "QUERY: 1, ANSWER: 2, AUTHORITY: 1, ADDITIONAL: 0"),
+                            (5, "big.example.test.\t300\tIN\tA\t10.2.0.9"),
+                            (9, ";; SERVER: ::1 port 53 (UDP), 707 bytes, 0.42 ms"),
+                            (9, ";; SERVER: ::1 port 53 (TCP), 708 bytes, 0.42 ms")]:
+            block = list(self.BLOCK)
+            block[index] = line
+            with self.subTest(line=line):
+                self.assertNotEqual(digpresentation.presented_block(block),
+                                    digpresentation.expected_block(digpresentation.parse_report(self.REPORT)))
+
+    def test_elapsed_forms(self):
+        for text, right in [("0.42", True), ("9.99", True), ("10.00", True), ("10.0", True), ("99.9", True),
+                            ("100.0", True), ("100", True), ("1234", True), ("0.4", False), ("12.34", False),
+                            ("12", False), ("150.5", False), ("1", False), ("", False), ("-1.00", False)]:
+            with self.subTest(text=text):
+                self.assertEqual(digpresentation.elapsed_form(text), right)
+
+    def test_wrong_forms(self):
+        for line in (";; status: NOERROR, opcode: QUERY, flags: qr", ";; SERVER: ::1 port 53 (UDP), 7 bytes, 1 ms"):
+            with self.subTest(line=line), self.assertRaises(ValueError):
+                digpresentation.presented_block([line])
 
 
 class Ip6ArpaNames(unittest.TestCase):
@@ -184,7 +267,7 @@ class TerminalOutput(unittest.TestCase):
 
     def test_expected_blocks_of_a_session(self):
         parsed = script.parse("@lookup A a.b\n| Query:Address (A):a.b\n| Complete: a.b\\r\n|\n"
-                              "@lookup A bbbb\n| Name too long: 140 bytes, at most 129\n"
+                              "@lookup A b..c\n| Cannot ask for \"b..c\": a label is empty\n"
                               "@server x\n@lookup A a.b\n| Error HOST_NOT_FOUND resolving x\\r\n|\n"
                               "@lookup MX a.b\n| Query:Mail Exchange (MX):a.b\n| Complete:NO_DATA a.b\\r\n|\n"
                               "@lookup A a.b\n| Query:Address (A):a.b\n| Complete: a.b\\r\n|\n")

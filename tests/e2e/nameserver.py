@@ -21,8 +21,16 @@ class ServerError(Exception):
     pass
 
 
+def listening_point(address: str) -> tuple[str, int]:
+    """(address, port) of an address nsd listens on: "ADDRESS@PORT" (nsd's form), or
+    ADDRESS alone for port 53."""
+    host, _, port = address.partition("@")
+    return host, int(port or 53)
+
+
 def start_nsd(processes: Processes, run_dir: str, addresses) -> None:
-    """Starts nsd in the foreground and returns once every address answers."""
+    """Starts nsd in the foreground and returns once every address answers (each at
+    port 53, or at the port given as ADDRESS@PORT)."""
     nsd = shutil.which("nsd") or "/usr/sbin/nsd"
     os.makedirs(run_dir, exist_ok=True)
     with open(TEMPLATE) as template:
@@ -37,12 +45,13 @@ def start_nsd(processes: Processes, run_dir: str, addresses) -> None:
         server = processes.start("nsd", [nsd, "-d", "-c", config], stdout=out, stderr=subprocess.STDOUT)
 
     probe = dnswire.build_query(0x5353, "example.test", TYPE_SOA)
+    points = [listening_point(address) for address in addresses]
 
     def answering():
         if server.poll() is not None:
             raise ServerError(f"nsd ended at start-up with status {server.returncode}:\n"
                               + _read(log) + _read(os.path.join(run_dir, "nsd.out")))
-        return all(dnswire.exchange(address, probe, 0.2) for address in addresses)
+        return all(dnswire.exchange(host, probe, 0.2, port) for host, port in points)
 
     if not wait_until(answering, timeout=15):
         raise ServerError("nsd does not answer on " + ", ".join(addresses) + ":\n" + _read(log))
@@ -94,6 +103,11 @@ class Upstream:
     def seen(self, name: str, timeout: float) -> bool:
         with self._lock:
             return self._lock.wait_for(lambda: self._seen.get(name.lower(), 0) > 0, timeout)
+
+    def names_seen(self) -> int:
+        """How many names it has been asked for."""
+        with self._lock:
+            return len(self._seen)
 
     def close(self):
         self._stopping.set()

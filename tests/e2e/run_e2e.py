@@ -17,13 +17,15 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import cases  # noqa: E402
+import presentationcases  # noqa: E402
 import sandbox  # noqa: E402
 import terminalcases  # noqa: E402
+import terminalwords  # noqa: E402
 from processes import Processes, stop_on_signals  # noqa: E402
 from sandbox import SKIP, Skip  # noqa: E402
 
-CASES = {**cases.CASES, **terminalcases.CASES}
-NEEDS = {**cases.NEEDS, **terminalcases.NEEDS}
+CASES = {**cases.CASES, **terminalcases.CASES, **presentationcases.CASES, **terminalwords.CASES}
+NEEDS = {**cases.NEEDS, **terminalcases.NEEDS, **presentationcases.NEEDS, **terminalwords.NEEDS}
 
 
 def find_tool(name: str) -> str | None:

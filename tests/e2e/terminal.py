@@ -59,36 +59,48 @@ class Terminal(ProgramFolders):
             out.write(text.encode() if isinstance(text, str) else text)
         return name
 
-    def run(self, args, ini: str = "", stdin: bytes = b"", tty_stderr: bool = False,
-            timeout: float = RUN_TIMEOUT) -> Run:
-        """Writes Dromble.ini, removes an earlier DROMBLE.LOG and runs the program with
-        args; standard input holds stdin, standard error is a pipe or, with tty_stderr,
-        a terminal (a pseudo-terminal whose output the run's err then holds). Raises
-        subprocess.TimeoutExpired (after killing the program) when it runs for longer
-        than timeout seconds."""
-        data = ini.encode()
+    def start(self, args, ini: str = "", stderr=subprocess.PIPE) -> subprocess.Popen:
+        """Writes Dromble.ini, removes an earlier DROMBLE.LOG and starts the program with
+        args, its standard input, output and error pipes (standard error the file given
+        instead, where one is)."""
         with open(self.ini_path, "wb") as out:
-            out.write(data)
+            out.write(ini.encode())
         if os.path.exists(self.log_path):
             os.remove(self.log_path)
-        tty = _TerminalOutput() if tty_stderr else None
-        process = subprocess.Popen([self._binary, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   stderr=tty.slave if tty else subprocess.PIPE, cwd=self.work,
-                                   env=program_environment(self.config))
-        if tty:
-            tty.started()
+        return subprocess.Popen([self._binary, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=stderr, cwd=self.work, env=program_environment(self.config))
+
+    def finish(self, process: subprocess.Popen, args, ini: str = "", stdin: bytes = b"",
+               timeout: float = RUN_TIMEOUT) -> Run:
+        """Gives a started program stdin and collects what it writes until it ends. Raises
+        subprocess.TimeoutExpired (after killing the program) when it runs for longer
+        than timeout seconds."""
         try:
             out, err = process.communicate(stdin, timeout=timeout)
         except subprocess.TimeoutExpired:
             process.kill()
             process.communicate()
             raise
-        finally:
-            if tty:
-                err = tty.finish()
         with open(self.ini_path, "rb") as kept:
-            ini_kept = kept.read() == data
+            ini_kept = kept.read() == ini.encode()
         return Run(list(args), process.returncode, out, err, ini_kept)
+
+    def run(self, args, ini: str = "", stdin: bytes = b"", tty_stderr: bool = False,
+            timeout: float = RUN_TIMEOUT) -> Run:
+        """Runs the program with args (as start does) to its end: standard input holds
+        stdin, standard error is a pipe or, with tty_stderr, a terminal (a
+        pseudo-terminal whose output the run's err then holds)."""
+        tty = _TerminalOutput() if tty_stderr else None
+        process = self.start(args, ini, stderr=tty.slave if tty else subprocess.PIPE)
+        if not tty:
+            return self.finish(process, args, ini, stdin, timeout)
+        tty.started()
+        try:
+            run = self.finish(process, args, ini, stdin, timeout)
+        finally:
+            err = tty.finish()
+        run.err = err
+        return run
 
 
 class _TerminalOutput:
