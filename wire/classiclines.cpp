@@ -226,6 +226,8 @@ private:
         case FieldKind::U32:
         case FieldKind::TypeCode:
         case FieldKind::Time:
+        case FieldKind::CertificateType:
+        case FieldKind::Algorithm:
             line += std::to_string(field.number);
             break;
         case FieldKind::Ipv4:
@@ -260,6 +262,7 @@ private:
         case FieldKind::Locator64:
         case FieldKind::PortBitmap:
         case FieldKind::Nsap:
+        case FieldKind::Location:
             appendHex(line, bytes, field.length);
             break;
         case FieldKind::Base64:

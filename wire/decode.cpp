@@ -51,6 +51,33 @@ Header decodeHeader(const uint8_t* bytes, uint16_t size)
 
 namespace {
 
+constexpr uint16_t LocationSize = 16;
+
+// A size or precision of LOC (RFC 1876 section 2): zero, or a digit of 1..9 in its high
+// nibble times ten to the power of a digit of 0..9 in its low one.
+bool locationPrecisionFits(uint8_t byte)
+{
+    return byte == 0 || (byte >> 4 >= 1 && byte >> 4 <= 9 && (byte & 0x0f) <= 9);
+}
+
+// LOC's version 0, with its sizes and a latitude and longitude of at most 90 and 180
+// degrees, in thousandths of a second from 2^31. A later version is data of its own.
+bool locationFits(const uint8_t* loc)
+{
+    WireReader reader(loc, LocationSize);
+    const uint8_t version = reader.u8();
+    const bool sizes = locationPrecisionFits(reader.u8()) && locationPrecisionFits(reader.u8()) &&
+                       locationPrecisionFits(reader.u8());
+    const auto within = [](uint32_t angle, uint32_t degrees) {
+        constexpr uint32_t Zero = uint32_t(1) << 31;
+        const uint32_t most = degrees * 3600000;
+        return angle >= Zero - most && angle <= Zero + most;
+    };
+    const bool latitude = within(reader.u32(), 90);
+    const bool longitude = within(reader.u32(), 180);
+    return version == 0 && sizes && latitude && longitude;
+}
+
 // Reads the fields of one record's RDATA by its type's layout, in order, and stops at
 // the first that does not fit. Fixed fields are read within the RDATA only; a name may
 // point anywhere the message allows.
@@ -96,10 +123,12 @@ private:
         field.offset = m_rdata.offset();
         switch (kind) {
         case FieldKind::U8:
+        case FieldKind::Algorithm:
             field.number = m_rdata.u8();
             break;
         case FieldKind::U16:
         case FieldKind::TypeCode:
+        case FieldKind::CertificateType:
             field.number = m_rdata.u16();
             break;
         case FieldKind::U32:
@@ -146,6 +175,9 @@ private:
             return bytes(field, remaining()) && (field.length <= 8192 || misfit());
         case FieldKind::Nsap:
             return bytes(field, remaining()) && (field.length > 0 || misfit());
+        case FieldKind::Location:
+            return bytes(field, LocationSize) &&
+                   (locationFits(m_message.bytes + field.offset) || misfit());
         }
         return !m_rdata.failed() || misfit();
     }

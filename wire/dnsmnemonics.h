@@ -21,6 +21,15 @@ const char* rcodeName(uint16_t code);
 // QUERY IQUERY STATUS NOTIFY UPDATE DSO (RFC 6895 section 2.2), or "OPCODE" and the number.
 const char* opcodeName(uint8_t code);
 
+// The mnemonic of a CERT type (RFC 4398 section 2.1: PKIX SPKI PGP IPKIX ISPKI IPGP ACPKIX
+// IACPKIX URI OID), or null for a type without one.
+const char* certificateTypeName(uint16_t code);
+
+// The mnemonic of a DNSSEC algorithm (IANA's registry: RSAMD5 DH DSA RSASHA1 NSEC3DSA
+// NSEC3RSASHA1 RSASHA256 RSASHA512 ECCGOST ECDSAP256SHA256 ECDSAP384SHA384 ED25519 ED448
+// INDIRECT PRIVATEDNS PRIVATEOID), or null for one without.
+const char* algorithmName(uint8_t code);
+
 // The type code a word asks for, in any ASCII case: a mnemonic of the table of record
 // types, "ANY" for 255, or "TYPE" and a number of 0..65535 (RFC 3597 section 5).
 std::optional<uint16_t> typeCodeOfWord(std::string_view word);

@@ -146,10 +146,12 @@ private:
         const uint8_t* bytes = m_message.fieldBytes(field);
         switch (field.kind) {
         case FieldKind::U8:
+        case FieldKind::Algorithm:
             u8(uint8_t(field.number));
             return;
         case FieldKind::U16:
         case FieldKind::TypeCode:
+        case FieldKind::CertificateType:
             u16(uint16_t(field.number));
             return;
         case FieldKind::U32:
@@ -187,6 +189,7 @@ private:
         case FieldKind::Locator64:
         case FieldKind::PortBitmap:
         case FieldKind::Nsap:
+        case FieldKind::Location:
             append(bytes, field.length);
             return;
         }
@@ -288,6 +291,8 @@ bool sameField(const Message& a, const Record& ra, const Field& fa, const Messag
     case FieldKind::U32:
     case FieldKind::TypeCode:
     case FieldKind::Time:
+    case FieldKind::CertificateType:
+    case FieldKind::Algorithm:
         return fa.number == fb.number;
     case FieldKind::Name:
         return fa.name < MaxNames && fb.name < MaxNames &&

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "wire/dnsmnemonics.h"
 #include "wire/fieldtext.h"
 #include "wire/message.h"
 #include "wire/presentedname.h"
@@ -188,6 +189,85 @@ void appendIpv6Address(std::string& out, const uint8_t* address)
     appendIpv6(out, address);
 }
 
+// A size or precision of LOC in metres: its digit times ten to its power, in centimetres.
+void appendLocationPrecision(std::string& out, uint8_t byte)
+{
+    uint32_t value = byte >> 4;
+    const unsigned power = byte & 0x0f;
+    for (unsigned i = 2; i < power; ++i) {
+        value *= 10;
+    }
+    if (power >= 2) {
+        appendNumber(out, value);
+        out += 'm';
+        return;
+    }
+    out += "0.";
+    appendTwoDigits(out, power == 1 ? value * 10 : value);
+    out += 'm';
+}
+
+// An angle of LOC, in thousandths of a second from 2^31, as degrees, minutes, seconds
+// with three decimals and the hemisphere.
+void appendAngle(std::string& out, uint32_t angle, char positive, char negative)
+{
+    constexpr uint32_t Zero = uint32_t(1) << 31;
+    const bool ahead = angle >= Zero;
+    uint32_t rest = ahead ? angle - Zero : Zero - angle;
+    const uint32_t thousandths = rest % 1000;
+    rest /= 1000;
+    appendNumber(out, rest / 3600);
+    out += ' ';
+    appendNumber(out, rest / 60 % 60);
+    out += ' ';
+    appendNumber(out, rest % 60);
+    out += '.';
+    out += char('0' + thousandths / 100);
+    appendTwoDigits(out, thousandths % 100);
+    out += ' ';
+    out += ahead ? positive : negative;
+}
+
+// LOC's version 0 (RFC 1876 section 3): latitude, longitude, altitude in metres above
+// 100000 m below the reference, then its size and its horizontal and vertical precision.
+void appendLocation(std::string& out, const uint8_t* bytes)
+{
+    WireReader loc(bytes, 16, 1);
+    const uint8_t size = loc.u8();
+    const uint8_t horizontal = loc.u8();
+    const uint8_t vertical = loc.u8();
+    appendAngle(out, loc.u32(), 'N', 'S');
+    out += ' ';
+    appendAngle(out, loc.u32(), 'E', 'W');
+    out += ' ';
+    constexpr uint32_t Reference = 10000000; // centimetres
+    const uint32_t altitude = loc.u32();
+    const bool below = altitude < Reference;
+    const uint32_t centimetres = below ? Reference - altitude : altitude - Reference;
+    if (below) {
+        out += '-';
+    }
+    appendNumber(out, centimetres / 100);
+    out += '.';
+    appendTwoDigits(out, centimetres % 100);
+    out += "m ";
+    appendLocationPrecision(out, size);
+    out += ' ';
+    appendLocationPrecision(out, horizontal);
+    out += ' ';
+    appendLocationPrecision(out, vertical);
+}
+
+// A number that may have a mnemonic: the mnemonic, or the number without one.
+void appendNamedNumber(std::string& out, const char* name, uint32_t number)
+{
+    if (name != nullptr) {
+        out += name;
+        return;
+    }
+    appendNumber(out, number);
+}
+
 void appendField(std::string& out, const Message& message, const Field& field)
 {
     const uint8_t* bytes = message.fieldBytes(field);
@@ -258,6 +338,15 @@ void appendField(std::string& out, const Message& message, const Field& field)
     case FieldKind::Nsap:
         out += "0x";
         appendHexPairs(out, bytes, field.length, "");
+        return;
+    case FieldKind::Location:
+        appendLocation(out, bytes);
+        return;
+    case FieldKind::CertificateType:
+        appendNamedNumber(out, certificateTypeName(uint16_t(field.number)), field.number);
+        return;
+    case FieldKind::Algorithm:
+        appendNamedNumber(out, algorithmName(uint8_t(field.number)), field.number);
         return;
     }
 }

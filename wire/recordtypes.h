@@ -35,6 +35,9 @@ enum class FieldKind : uint8_t {
     Locator64,         // eight bytes of an ILNP locator or node identifier (RFC 6742)
     PortBitmap,        // WKS's bitmap of ports up to the end of the RDATA (RFC 1035 3.4.2)
     Nsap,              // the rest of the RDATA, at least one byte, an NSAP (RFC 1706 5)
+    Location,          // the sixteen bytes of LOC's version 0 (RFC 1876 section 2)
+    CertificateType,   // 16-bit number that is a CERT type (RFC 4398 section 2.1)
+    Algorithm,         // 8-bit number that is a DNSSEC algorithm (RFC 4034 appendix A.1)
 };
 
 // How a layout's fields are read from a record.
@@ -93,7 +96,7 @@ const char* typeName(uint16_t code);
 const char* presentedTypeName(uint16_t code);
 
 // The Type list: its rows in the order it shows them.
-constexpr int16_t TypeListSize = 54;
+constexpr int16_t TypeListSize = 56;
 const RecordType& typeListEntry(int16_t row);
 // "All records (ALL)", the last row: the list's selection at start-up and the type asked
 // for an address.

@@ -60,6 +60,22 @@ inline std::vector<PresentedCase> classicTypeCases()
          DnsRdata().ipv4("192.0.2.1").u8(6).raw(hexBytes("00000540000004")),
          "WKS\t192.0.2.1 6 21 23 25 53"},
         {"no well-known service", 11, DnsRdata().ipv4("192.0.2.1").u8(17), "WKS\t192.0.2.1 17"},
+        {"a location north and east, below the reference", 29,
+         DnsRdata()
+             .u8(0)           // version
+             .u8(0x12)        // size: 1 * 10^2 cm
+             .u8(0x16)        // horizontal precision: 1 * 10^6 cm
+             .u8(0x13)        // vertical precision: 1 * 10^3 cm
+             .u32(0x8b3cf018) // latitude: 2^31 + 52 22 23.000 N
+             .u32(0x810cbce0) // longitude: 2^31 + 4 53 32.000 E
+             .u32(9999800),   // altitude: 2 m below the reference
+         "LOC\t52 22 23.000 N 4 53 32.000 E -2.00m 1m 10000m 10m"},
+        {"a location south and west, above the reference, precisions below a metre", 29,
+         DnsRdata().u8(0).u8(0x00).u8(0x10).u8(0x91).u32(0x7fffffff).u32(0x7ac6804f).u32(10123456),
+         "LOC\t0 0 0.001 S 24 20 54.321 W 1234.56m 0.00m 0.01m 0.90m"},
+        {"a location of another version", 29,
+         DnsRdata().u8(1).u8(0x12).u8(0x16).u8(0x13).u32(0x80000000).u32(0x80000000).u32(10000000),
+         "LOC\t\\# 16 01121613800000008000000000989680"},
         {"host information", 13, DnsRdata().string("CPU").string("OS"), "HINFO\t\"CPU\" \"OS\""},
         {"two mailboxes", 14, DnsRdata().name("rmail.p.test").name("email.p.test"),
          "MINFO\trmail.p.test. email.p.test."},
@@ -155,6 +171,10 @@ inline std::vector<PresentedCase> todayTypeCases()
              .raw(hexBytes("0006400100000003" // window 0: A, MX, RRSIG, NSEC
                            "041B000000000000000000000000000000000000000000000000000020")), // 1234
          "NSEC\thost.p.test. A MX RRSIG NSEC TYPE1234"},
+        {"a certificate by mnemonics", 37, DnsRdata().u16(3).u16(0).u8(8).raw(hexBytes("010203")),
+         "CERT\tPGP 0 RSASHA256 AQID"},
+        {"a certificate by numbers", 37, DnsRdata().u16(9).u16(7).u8(4).raw(hexBytes("010203")),
+         "CERT\t9 7 4 AQID"},
         {"a key", 48, DnsRdata().u16(257).u8(3).u8(13).raw(key),
          std::string("DNSKEY\t257 3 13 ") + keyText},
         {"a DHCP identifier", 49, DnsRdata().raw(hexBytes("000201636FC0B8271C82825BB1AC5C41")),
@@ -289,6 +309,12 @@ inline std::vector<PresentedCase> genericCases()
         {"no string at all", 16, {}, "TXT\t\\# 0"},
         {"type bitmap windows out of order", 47, DnsRdata().name(".").raw(hexBytes("010140000140")),
          "NSEC\t\\# 7 00010140000140"},
+        {"a latitude beyond the pole", 29,
+         DnsRdata().u8(0).u8(0x12).u8(0x12).u8(0x12).u32(0).u32(0x80000000).u32(10000000),
+         "LOC\t\\# 16 00121212000000008000000000989680"},
+        {"a size of ten to the power of ten", 29,
+         DnsRdata().u8(0).u8(0x1a).u8(0x12).u8(0x12).u32(0x80000000).u32(0x80000000).u32(10000000),
+         "LOC\t\\# 16 001A1212800000008000000000989680"},
         {"an empty hashed name", 50, DnsRdata().u8(1).u8(0).u16(0).u8(0).u8(0),
          "NSEC3\t\\# 6 010000000000"},
         {"a name whose pointer loops", 2, DnsRdata().raw({0xc0, 36}), "NS\t\\# 2 C024"},
