@@ -3,9 +3,33 @@
 #include <charconv>
 #include <utility>
 
+#include "app/bytetext.h"
+#include "wire/dnsmnemonics.h"
 #include "wire/recordtypes.h"
 
 namespace {
+
+constexpr const char* TypeTaken = " takes a record type (A, MX, TYPE65, ...), not: ";
+constexpr const char* ClassTaken = " takes a class (IN, CH, HS, ANY, CLASS3, ...), not: ";
+
+// The number `text` holds when it is one from `low` to `high`, decimal digits only.
+std::optional<unsigned> numberIn(std::string_view text, unsigned low, unsigned high)
+{
+    unsigned number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, problem] = std::from_chars(text.data(), end, number);
+    if (text.empty() || problem != std::errc() || stop != end || number < low || number > high) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// A name as given and what was said of it so far.
+struct GivenName {
+    std::string text;
+    std::optional<uint16_t> typeCode; // a type word of its own, or PTR for -x
+    std::optional<uint16_t> qclass;   // a class word of its own
+};
 
 // Reads the words one by one; the first problem ends the reading.
 class Reader {
@@ -14,13 +38,14 @@ public:
 
     CommandLine read()
     {
-        while (m_next < m_words.size() && m_line.error.empty() &&
-               m_line.action == CommandLine::Action::Lookup) {
+        while (m_next < m_words.size() && going()) {
             word(m_words[m_next++]);
         }
-        if (m_line.error.empty() && m_line.action == CommandLine::Action::Lookup) {
+        if (going()) {
             if (m_pendingType) {
-                m_line.error = noNameFor(*m_pendingType);
+                m_line.error = noNameFor(typeName(*m_pendingType));
+            } else if (m_pendingClass) {
+                m_line.error = noNameFor(className(*m_pendingClass));
             } else if (m_line.questions.empty() && m_line.files.empty()) {
                 m_line.error = "no name to look up (dromble --help)";
             }
@@ -29,10 +54,15 @@ public:
     }
 
 private:
-    // A type word was given, and another type word or the end came before its name.
-    static std::string noNameFor(uint16_t type)
+    bool going() const
     {
-        return "no name to look up for " + std::string(typeName(type)) + " (dromble --help)";
+        return m_line.error.empty() && m_line.action == CommandLine::Action::Lookup;
+    }
+
+    // A type or class word was given, and another such word or the end came before its name.
+    static std::string noNameFor(const char* word)
+    {
+        return "no name to look up for " + std::string(word) + " (dromble --help)";
     }
 
     void word(const std::string& text)
@@ -40,29 +70,92 @@ private:
         if (text.empty()) {
             return; // names nothing, as an empty Name box asks nothing
         }
-        if (text == "-h" || text == "--help") {
+        if (m_namesOnly) {
+            name({text, std::nullopt, std::nullopt});
+        } else if (text == "-h" || text == "--help") {
             m_line.action = CommandLine::Action::Help;
         } else if (text == "--version") {
             m_line.action = CommandLine::Action::Version;
+        } else if (text == "--") {
+            m_namesOnly = true;
+        } else if (text == "--classic") {
+            present(Presentation::Classic, text);
+        } else if (text == "--short") {
+            present(Presentation::Short, text);
+        } else if (text == "--json") {
+            present(Presentation::Json, text);
+        } else if (text == "-4") {
+            reachOver(ServerFamily::Ipv4);
+        } else if (text == "-6") {
+            reachOver(ServerFamily::Ipv6);
         } else if (text[0] == '-') {
             option(text);
+        } else if (text[0] == '+') {
+            plusWord(text);
         } else if (text[0] == '@') {
             if (text.size() == 1) {
                 m_line.error = "@ needs a name server";
             } else {
                 m_line.server = text.substr(1);
             }
-        } else if (const int16_t row = typeRowOfWord(text); row >= 0) {
-            typeWord(typeListEntry(row).code);
+        } else if (const std::optional<uint16_t> type = typeCodeOfWord(text)) {
+            typeWord(*type);
+        } else if (const std::optional<uint16_t> qclass = classCodeOfWord(text)) {
+            classWord(*qclass);
         } else {
-            name(text);
+            name({text, std::nullopt, std::nullopt});
+        }
+    }
+
+    // --classic, --short, --json, +short, +json: one of them, as often as wanted.
+    void present(Presentation presentation, const std::string& text)
+    {
+        if (!m_presentationWord.empty() && presentation != m_line.presentation) {
+            m_line.error = m_presentationWord + " and " + text + " exclude each other";
+            return;
+        }
+        m_line.presentation = presentation;
+        m_presentationWord = text;
+    }
+
+    void reachOver(ServerFamily family)
+    {
+        if (m_line.family != ServerFamily::Any && m_line.family != family) {
+            m_line.error = "-4 and -6 exclude each other";
+            return;
+        }
+        m_line.family = family;
+    }
+
+    void plusWord(const std::string& text)
+    {
+        if (text == "+short") {
+            present(Presentation::Short, text);
+        } else if (text == "+json") {
+            present(Presentation::Json, text);
+        } else if (text == "+tcp" || text == "+notcp") {
+            m_line.transport = text == "+tcp" ? Transport::Tcp : Transport::Udp;
+        } else if (text == "+recurse" || text == "+norecurse") {
+            m_line.recursion = text == "+recurse";
+        } else if (text.starts_with("+time=")) {
+            const std::string value = text.substr(6);
+            const std::optional<unsigned> seconds = numberIn(value, 1, MaxSeconds);
+            if (!seconds) {
+                m_line.error = "+time takes a number of seconds from 1 to " +
+                               std::to_string(MaxSeconds) + ", not: " + value;
+                return;
+            }
+            m_line.seconds = uint16_t(*seconds);
+        } else {
+            m_line.error = "unknown option: " + text;
         }
     }
 
     void option(const std::string& text)
     {
         const std::string letter = text.substr(0, 2);
-        if (letter != "-t" && letter != "-j" && letter != "-f") {
+        if (letter.size() < 2 ||
+            std::string_view("tcqxpjf").find(letter[1]) == std::string_view::npos) {
             m_line.error = "unknown option: " + text;
             return;
         }
@@ -74,66 +167,122 @@ private:
             }
             value = m_words[m_next++];
         }
-        if (letter == "-t") {
-            const int16_t row = typeRowOfWord(value);
-            if (row < 0) {
-                m_line.error = "-t takes a type word (" + typeWordList() + "), not: " + value;
-                return;
+        switch (letter[1]) {
+        case 't':
+            if (const std::optional<uint16_t> type = typeCodeOfWord(value)) {
+                m_defaultType = *type;
+            } else {
+                m_line.error = letter + TypeTaken + value;
             }
-            m_defaultType = typeListEntry(row).code;
-        } else if (letter == "-j") {
-            unsigned count = 0;
-            const char* end = value.data() + value.size();
-            const auto [stop, problem] = std::from_chars(value.data(), end, count);
-            if (problem != std::errc() || stop != end || count < 1 || count > MaxInFlight) {
+            break;
+        case 'c':
+            if (const std::optional<uint16_t> qclass = classCodeOfWord(value)) {
+                m_defaultClass = *qclass;
+            } else {
+                m_line.error = letter + ClassTaken + value;
+            }
+            break;
+        case 'q':
+            name({std::move(value), std::nullopt, std::nullopt});
+            break;
+        case 'x':
+            if (reversedNameOf(std::string(trimmedBlanks(value))).empty()) {
+                m_line.error = "-x takes an IPv4 or IPv6 address, not: " + value;
+            } else {
+                name({std::move(value), PointerTypeCode, std::nullopt});
+            }
+            break;
+        case 'p':
+            if (const std::optional<unsigned> port = numberIn(value, 1, 65535)) {
+                m_line.port = uint16_t(*port);
+            } else {
+                m_line.error = "-p takes a port from 1 to 65535, not: " + value;
+            }
+            break;
+        case 'j':
+            if (const std::optional<unsigned> count = numberIn(value, 1, MaxInFlight)) {
+                m_line.inFlight = uint16_t(*count);
+            } else {
                 m_line.error = "-j takes a number from 1 to " + std::to_string(MaxInFlight) +
                                ", not: " + value;
-                return;
             }
-            m_line.inFlight = uint16_t(count);
-        } else {
-            m_line.files.push_back({std::move(value), m_defaultType});
+            break;
+        default:
+            m_line.files.push_back({std::move(value), m_defaultType, m_defaultClass});
+            break;
         }
     }
 
     void typeWord(uint16_t type)
     {
-        if (m_latestUntyped) {
-            // Asked afresh from the name as given: an address keeps its reversed name and
-            // all records, as in the dialog.
-            m_line.questions.back() = askedQuestion(m_latestName, type);
-            m_latestUntyped = false;
+        if (m_latest && !m_latest->typeCode) {
+            m_latest->typeCode = type;
+            ask(*m_latest, m_line.questions.back());
         } else if (m_pendingType) {
-            m_line.error = noNameFor(*m_pendingType);
+            m_line.error = noNameFor(typeName(*m_pendingType));
         } else {
             m_pendingType = type;
         }
     }
 
-    void name(const std::string& text)
+    void classWord(uint16_t qclass)
     {
-        const bool typed = m_pendingType.has_value();
-        AskedQuestion question = askedQuestion(text, m_pendingType.value_or(m_defaultType));
-        if (!question.refusal.empty()) {
-            m_line.error = std::move(question.refusal);
-            return;
+        if (m_latest && !m_latest->qclass) {
+            m_latest->qclass = qclass;
+            ask(*m_latest, m_line.questions.back());
+        } else if (m_pendingClass) {
+            m_line.error = noNameFor(className(*m_pendingClass));
+        } else {
+            m_pendingClass = qclass;
         }
-        m_line.questions.push_back(std::move(question));
-        m_latestName = text;
-        m_latestUntyped = !typed;
-        m_pendingType.reset();
+    }
+
+    // A name, which takes the type and class words given before it.
+    void name(GivenName given)
+    {
+        if (!given.typeCode) {
+            given.typeCode = std::exchange(m_pendingType, std::nullopt);
+        }
+        given.qclass = std::exchange(m_pendingClass, std::nullopt);
+        ask(given, m_line.questions.emplace_back());
+        m_latest = std::move(given);
+    }
+
+    // The question for the name as given so far, asked afresh from its text: a later
+    // type word turns an address's PTR question into one of that type.
+    void ask(const GivenName& given, AskedQuestion& question)
+    {
+        question = terminalQuestion(given.text, given.typeCode ? given.typeCode : m_defaultType,
+                                    given.qclass.value_or(m_defaultClass));
+        if (!question.refusal.empty()) {
+            m_line.error = question.refusal;
+        }
     }
 
     const std::vector<std::string>& m_words;
     std::size_t m_next = 0;
     CommandLine m_line;
-    uint16_t m_defaultType = DefaultTypeCode;
+    std::optional<uint16_t> m_defaultType; // -t
+    uint16_t m_defaultClass = ClassIn;     // -c
     std::optional<uint16_t> m_pendingType; // a type word given before its name
-    std::string m_latestName;              // the latest name, as given
-    bool m_latestUntyped = false;          // the latest name has no type word of its own yet
+    std::optional<uint16_t> m_pendingClass;
+    std::optional<GivenName> m_latest; // the latest name, as given
+    std::string m_presentationWord;    // the word that chose the presentation
+    bool m_namesOnly = false;          // after "--"
 };
 
 } // namespace
+
+AskedQuestion terminalQuestion(std::string_view typed, std::optional<uint16_t> typeCode,
+                               uint16_t qclass)
+{
+    const std::string reversed = reversedNameOf(std::string(trimmedBlanks(typed)));
+    AskedQuestion question = reversed.empty()
+                                 ? askedQuestion(typed, typeCode.value_or(DefaultTypeCode))
+                                 : askedQuestion(reversed, typeCode.value_or(PointerTypeCode));
+    question.qclass = qclass;
+    return question;
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& words)
 {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,13 +14,13 @@
 #include "app/bytetext.h"
 #include "app/terminal/commandline.h"
 #include "core/boundedread.h"
-#include "wire/recordtypes.h"
+#include "wire/dnsmnemonics.h"
 
 namespace {
 
-// The words of a line, up to three: a third means the line has too many.
+// The words of a line, up to four: a fourth means the line has too many.
 struct LineWords {
-    std::array<std::string_view, 3> words;
+    std::array<std::string_view, 4> words;
     std::size_t count = 0;
 };
 
@@ -35,26 +36,38 @@ LineWords wordsOf(std::string_view line)
 }
 
 // The line's question, or why it is bad.
-std::string readLine(std::string_view line, uint16_t typeCode, FileQuestions& into)
+std::string readLine(std::string_view line, std::optional<uint16_t> typeCode, uint16_t qclass,
+                     FileQuestions& into)
 {
     const auto [words, count] = wordsOf(line);
     if (count == 0 || words[0][0] == '#') {
         return {};
     }
-    if (count > 2) {
-        return "more than a name and a type";
+    if (count > 3) {
+        return "more than a name, a type and a class";
     }
     if (line.find('\0') != std::string_view::npos) {
         return "holds a zero byte";
     }
-    if (count == 2) {
-        const int16_t row = typeRowOfWord(words[1]);
-        if (row < 0) {
-            return "unknown type word: " + std::string(words[1]);
+    bool typed = false;
+    bool classed = false;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::string word(words[i]);
+        if (const std::optional<uint16_t> type = typeCodeOfWord(word)) {
+            if (std::exchange(typed, true)) {
+                return "more than one type: " + word;
+            }
+            typeCode = type;
+        } else if (const std::optional<uint16_t> code = classCodeOfWord(word)) {
+            if (std::exchange(classed, true)) {
+                return "more than one class: " + word;
+            }
+            qclass = *code;
+        } else {
+            return "unknown type or class word: " + word;
         }
-        typeCode = typeListEntry(row).code;
     }
-    AskedQuestion question = askedQuestion(words[0], typeCode);
+    AskedQuestion question = terminalQuestion(words[0], typeCode, qclass);
     if (!question.refusal.empty()) {
         return std::move(question.refusal);
     }
@@ -64,8 +77,8 @@ std::string readLine(std::string_view line, uint16_t typeCode, FileQuestions& in
 
 } // namespace
 
-void readQuestionLines(std::string_view text, std::string_view fileName, uint16_t typeCode,
-                       FileQuestions& into)
+void readQuestionLines(std::string_view text, std::string_view fileName,
+                       std::optional<uint16_t> typeCode, FileQuestions& into, uint16_t qclass)
 {
     std::size_t number = 0;
     while (!text.empty()) {
@@ -76,7 +89,7 @@ void readQuestionLines(std::string_view text, std::string_view fileName, uint16_
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (std::string problem = readLine(line, typeCode, into); !problem.empty()) {
+        if (std::string problem = readLine(line, typeCode, qclass, into); !problem.empty()) {
             into.problems.push_back(std::string(fileName) + ":" + std::to_string(number) + ": " +
                                     problem);
         }

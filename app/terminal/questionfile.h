@@ -9,9 +9,10 @@
 
 #include "app/question.h"
 
-// A file of questions for the terminal: one "NAME [TYPE]" per line, words separated by
-// blanks or tabs, LF or CR LF line ends. Blank lines and lines whose first word starts
-// with "#" are skipped.
+// A file of questions for the terminal: one "NAME [TYPE] [CLASS]" per line (the type and
+// the class in either order, by the words of the command line), words separated by blanks
+// or tabs, LF or CR LF line ends. Blank lines and lines whose first word starts with "#"
+// are skipped.
 
 // The largest file of questions read: 64 MiB, some millions of questions.
 constexpr std::size_t MaxQuestionFileSize = std::size_t(64) << 20;
@@ -23,11 +24,14 @@ struct FileQuestions {
     std::vector<std::string> problems;
 };
 
-// Reads the lines of `text` into `into`: a line without a type asks for `typeCode`. A bad
-// line (more than two words, an unknown type word, a zero byte, a name too long to ask or
-// one the wire cannot carry) adds a problem naming `fileName` and its line number.
-void readQuestionLines(std::string_view text, std::string_view fileName, uint16_t typeCode,
-                       FileQuestions& into);
+// Reads the lines of `text` into `into` as terminalQuestion asks them: a line without a
+// type asks for `typeCode` (none: A, PTR for an address), one without a class in `qclass`.
+// A bad line (more than three words, a word that is neither a type nor a class, two types or
+// two classes, a zero byte, a name too long to ask or one the wire cannot carry) adds a
+// problem naming `fileName` and its line number.
+void readQuestionLines(std::string_view text, std::string_view fileName,
+                       std::optional<uint16_t> typeCode, FileQuestions& into,
+                       uint16_t qclass = ClassIn);
 
 // The whole of the file at `path` ("-": standard input), at most MaxQuestionFileSize
 // bytes: its bytes, or nullopt with `reason` saying why it could not be read (the

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <new>
+#include <optional>
 #include <utility>
 
+#include <netdb.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -22,69 +25,60 @@
 #include "app/inifile.h"
 #include "app/lookup.h"
 #include "app/question.h"
+#include "app/servertext.h"
 #include "app/settingsfile.h"
 #include "app/sockethost.h"
 #include "app/systemnameserver.h"
+#include "app/terminal/answerblock.h"
 #include "app/terminal/commandline.h"
 #include "app/terminal/filelimit.h"
 #include "app/terminal/progress.h"
 #include "app/terminal/questionfile.h"
+#include "app/terminal/runoutput.h"
+#include "app/terminal/runsignals.h"
 #include "app/terminal/usage.h"
 #include "core/errcodes.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/sinks.h"
 #include "dns/query.h"
+#include "net/platform/hostentry.h"
 #include "net/platform/sockapi.h"
 #include "net/resolver.h"
-#include "wire/recordtypes.h"
 
 namespace {
 
 constexpr int UsageStatus = 2;
-
-// What a question's block holds at first: room for the lines of a usual answer.
-constexpr std::size_t BlockRoom = 256;
-
-// Appends a transcript line as the terminal shows it: as the dialog shows it, with LF for
-// each CR LF, the line's own (as in the "Complete:" line, which the dialog thus follows
-// with an empty line) and the one that ends it.
-void appendLine(std::string& block, std::string_view line)
-{
-    for (std::size_t feed; (feed = line.find("\r\n")) != std::string_view::npos;) {
-        block.append(line.substr(0, feed)).push_back('\n');
-        line.remove_prefix(feed + 2);
-    }
-    block.append(line).push_back('\n');
-}
+// The status of a run that a signal ended: 128 and the signal's number, as a shell shows
+// that of a process the signal ended.
+constexpr int SignalStatusBase = 128;
 
 } // namespace
 
-// One question of the run, with the lines it has gathered so far. Owned by the session
-// for the whole run.
+// One question of the run, with the lines it says in flight. Owned by the session for the
+// whole run.
 class TerminalQuestion final : public QueryRequest {
 public:
-    TerminalQuestion(TerminalSession& session, AskedQuestion asked)
+    TerminalQuestion(TerminalSession& session, AskedQuestion asked, bool recursionDesired)
         : QueryRequest(nullptr, asked.typeCode), m_session(session), m_asked(std::move(asked))
     {
         name = m_asked.name.c_str();
         qclass = m_asked.qclass;
+        recursion = recursionDesired;
     }
 
     QueryServer server() const override;
-    void note(const char* line) override { say(line); }
-    // Takes the reply's lines into the block, then hands the question to the session.
-    void complete(QueryAnswer& answer) override;
-
-    // Writes a transcript line of the question to the debug log and to its block.
-    void say(const char* line)
+    // The line goes to the debug log at once, and into the question's block at its end.
+    void note(const char* line) override
     {
         writeLog(line);
-        appendLine(block, line);
+        notes.emplace_back(line);
     }
+    // Hands the answer to the session, which prints the question's block.
+    void complete(QueryAnswer& answer) override;
 
     const AskedQuestion& asked() const { return m_asked; }
-    std::string block; // the transcript lines so far, each ending in LF
+    std::vector<std::string> notes; // the lines said in flight
 
 private:
     TerminalSession& m_session;
@@ -105,7 +99,7 @@ public:
         }
         writeLog(text);
         std::string line;
-        appendLine(line, text);
+        appendTerminalLine(line, text);
         std::fputs(line.c_str(), m_err);
     }
     void offerNameServer(const char*) override {}
@@ -126,6 +120,23 @@ public:
         m_loop.quit();
     }
 
+    // The first address of the entry of `family` (AF_INET for an IPv4-mapped one too); the
+    // first of any family for AF_UNSPEC; noAddress() when it lists none.
+    SocketAddress firstAddress(int family) const
+    {
+        if (family == AF_UNSPEC || familyOf(socketAddress) == family) {
+            return socketAddress; // with the scope of a numeric name's zone
+        }
+        const hostent* entry = hostEntryIn(hostEntry);
+        for (char* const* item = entry->h_addr_list; *item != nullptr; ++item) {
+            if (const SocketAddress address = entryAddress(entry->h_addrtype, *item);
+                familyOf(address) == family) {
+                return address;
+            }
+        }
+        return noAddress();
+    }
+
     bool done = false;
     int16_t outcome = 0;
 
@@ -138,8 +149,9 @@ public:
     TerminalSession(std::vector<std::string> arguments, TerminalStreams streams,
                     const EngineSeams& seams)
         : m_arguments(std::move(arguments)), m_streams(streams), m_sinks(streams.err),
-          m_outIsTerminal(::isatty(::fileno(streams.out)) == 1), m_engine({}, seams)
+          m_output(::fileno(streams.out)), m_outIsTerminal(::isatty(::fileno(streams.out)) == 1)
     {
+        m_engine.emplace(EngineLimits{}, seams);
         installSinks(&m_sinks);
     }
 
@@ -152,9 +164,9 @@ public:
     bool prepare();
     void ask();
     int exitStatus() const { return m_status; }
-    void completed(TerminalQuestion& question, int16_t code);
+    void completed(TerminalQuestion& question, const QueryAnswer& answer);
     // The resolved name server, which every question goes to (asked only once it is).
-    QueryServer server() const { return {.address = m_resolver->socketAddress}; }
+    const QueryServer& server() const { return m_server; }
 
 private:
     // Ends the run with a usage error: one line, status 2.
@@ -164,11 +176,12 @@ private:
         m_status = UsageStatus;
         return false;
     }
-    // Prints a text on standard output and ends the run with status 0.
+    // Prints a text on standard output and ends the run.
     bool print(const std::string& text)
     {
-        std::fputs(text.c_str(), m_streams.out);
-        std::fflush(m_streams.out);
+        m_output.pending() = text;
+        m_output.flush();
+        tellOutputFailure();
         return false;
     }
     // Reads every file of questions after those of the command line: false, with the usage
@@ -177,7 +190,8 @@ private:
     // The name server's text: @SERVER, else Nameserver, else the system's.
     std::string serverText(const CommandLine& line) const;
     bool startSockets();
-    bool resolveServer(const std::string& text);
+    // Resolves the server's host and keeps its first address of `family`.
+    bool resolveServer(const std::string& host, ServerFamily family);
     // Lowers the questions in flight, saying so in one line, to the most the engine holds
     // at once and to what the limit of open files lets the sockets of the questions in
     // flight have, once raised as far as it can be.
@@ -187,12 +201,33 @@ private:
     // engine's list.
     void refill();
     void sendNext();
+    // Writes the blocks gathered; a failure ends the run.
+    void writeOutput();
+    // Ends the run before its last question: the loop stops, and no block is added.
+    void endEarly()
+    {
+        m_ending = true;
+        m_loop.quit();
+    }
+    // A signal that stops the run arrived.
+    void interrupt(int signal)
+    {
+        if (m_interruptedBy == 0) {
+            m_interruptedBy = signal;
+            endEarly();
+        }
+    }
+    // Tells why the output could not be written, and sets the status that says so: none for
+    // a pipe that nobody reads any more, whose status is that of a process SIGPIPE ends.
+    void tellOutputFailure();
     void stop();
 
     std::vector<std::string> m_arguments;
     TerminalStreams m_streams;
     TerminalSinks m_sinks;
+    RunOutput m_output;
     const bool m_outIsTerminal;
+    const SigpipeIgnored m_sigpipeIgnored;
     // The notification window of the run and its one-second tick, as in the dialog.
     SocketHost m_host;
     QEventLoop m_loop;
@@ -200,18 +235,23 @@ private:
     std::vector<std::string> m_problems; // the bad lines of the files
     std::deque<TerminalQuestion> m_questions;
     // After the questions, so that it goes first: a question it still held would be
-    // abandoned by the engine's end.
-    QueryEngine m_engine;
+    // abandoned by the engine's end. A run that ends early ends it first, so that no
+    // question it holds completes when the sockets stop.
+    std::optional<QueryEngine> m_engine;
     EngineLimits m_limits;
     std::unique_ptr<TerminalServer> m_resolver; // the name server's lookup, kept once it is done
-    // The blocks of questions already printed, emptied, for the next questions to fill.
-    std::vector<std::string> m_spareBlocks;
+    QueryServer m_server;
+    Presentation m_presentation = Presentation::Full;
+    bool m_recursion = true;
     std::size_t m_sent = 0;
     std::size_t m_answered = 0;
     std::size_t m_failed = 0;
     std::unique_ptr<Progress> m_progress;
     bool m_refillPosted = false;  // a refill waits in the loop's queue
+    bool m_writePosted = false;   // a write of the gathered blocks waits in the loop's queue
     bool m_inFlightGiven = false; // -j set the questions in flight
+    bool m_ending = false;        // a signal or the output ended the run early
+    int m_interruptedBy = 0;      // the signal that stopped the run; 0: none
     int m_status = 0;
 };
 
@@ -222,10 +262,7 @@ QueryServer TerminalQuestion::server() const
 
 void TerminalQuestion::complete(QueryAnswer& answer)
 {
-    for (const std::string& line : answer.classic.lines) {
-        say(line.c_str());
-    }
-    m_session.completed(*this, answer.code);
+    m_session.completed(*this, answer);
 }
 
 bool TerminalSession::prepare()
@@ -253,19 +290,27 @@ bool TerminalSession::prepare()
     if (m_limits.inFlight == 0) {
         m_limits.inFlight = 1;
     }
+    if (line.seconds != 0) {
+        m_limits.seconds = int16_t(line.seconds);
+    }
+    m_presentation = line.presentation;
+    m_recursion = line.recursion;
     m_asked = line.questions;
     if (!readFiles(line)) {
         return false;
     }
-    const std::string server = serverText(line);
-    if (server.empty()) {
+    const std::string text = serverText(line);
+    if (text.empty()) {
         return usageError("no name server: give @SERVER, set Nameserver in " +
                           Profile::settingsPath() + ", or list one in " + resolvConfPath());
     }
-    if (const char* problem = serverTextProblem(server)) {
-        return usageError(problem + server);
+    const ServerText server = parseServerText(text);
+    if (!server.problem.empty()) {
+        return usageError(server.problem);
     }
-    if (!startSockets() || !resolveServer(server)) {
+    m_server.port = server.port != 0 ? server.port : line.port != 0 ? line.port : DnsPort;
+    m_server.transport = line.transport;
+    if (!startSockets() || !resolveServer(server.host, line.family)) {
         return false;
     }
     // The bad lines of the files are told once the run is sure to go on: a usage error
@@ -289,7 +334,7 @@ bool TerminalSession::readFiles(const CommandLine& line)
         if (!text) {
             return usageError("cannot read " + questionFileName(file.path) + ": " + reason);
         }
-        readQuestionLines(*text, questionFileName(file.path), file.typeCode, read);
+        readQuestionLines(*text, questionFileName(file.path), file.typeCode, read, file.qclass);
     }
     m_problems = std::move(read.problems);
     m_asked = std::move(read.questions);
@@ -324,40 +369,66 @@ bool TerminalSession::startSockets()
     return true;
 }
 
-bool TerminalSession::resolveServer(const std::string& text)
+bool TerminalSession::resolveServer(const std::string& host, ServerFamily family)
 {
     TerminalServer* server = new (std::nothrow) TerminalServer(m_loop);
     if (server == nullptr) {
-        return usageError("name server not found: " + text + ": " + errorName(err::NoBufs));
+        return usageError("name server not found: " + host + ": " + errorName(err::NoBufs));
     }
-    server->resolve(text.c_str(), timeoutSeconds(settings.InitialTimeout));
+    server->resolve(host.c_str(), timeoutSeconds(settings.InitialTimeout));
     // A lookup the platform refuses has ended inside resolve().
     if (!server->done) {
         m_loop.exec();
     }
-    if (server->outcome != 0) {
-        const int16_t outcome = server->outcome;
-        delete server;
-        return usageError("name server not found: " + text + ": " + errorName(outcome));
-    }
     m_resolver.reset(server);
+    if (server->outcome != 0) {
+        return usageError("name server not found: " + host + ": " + errorName(server->outcome));
+    }
+    // The system's lookup gives the addresses of both families; -4 and -6 pick among them.
+    const int wanted = family == ServerFamily::Ipv4   ? AF_INET
+                       : family == ServerFamily::Ipv6 ? AF_INET6
+                                                      : AF_UNSPEC;
+    m_server.address = server->firstAddress(wanted);
+    if (familyOf(m_server.address) == AF_UNSPEC && wanted != AF_UNSPEC) {
+        return usageError(std::string("the name server has no ") +
+                          (wanted == AF_INET ? "IPv4 address (-4): " : "IPv6 address (-6): ") +
+                          host);
+    }
     return true;
 }
 
 void TerminalSession::ask()
 {
     keepInFlightWithinLimits();
-    m_engine.configure(m_limits);
+    m_engine->configure(m_limits);
     m_progress = std::make_unique<Progress>(m_streams.err, m_streams.progress, m_asked.size());
-    refill();
-    if (m_answered < m_asked.size()) {
-        m_loop.exec();
+    {
+        const StopSignals stopSignals([this](int signal) { interrupt(signal); });
+        refill();
+        if (!m_ending && m_answered < m_asked.size()) {
+            m_loop.exec();
+        }
+        writeOutput();
+        // The questions still in flight are abandoned: none of them completes any more.
+        m_engine.reset();
     }
     m_progress->erase();
     stop();
-    // Answers that never reached the output (a full disk, a closed file) are no success.
-    if (std::fflush(m_streams.out) != 0 || std::ferror(m_streams.out) != 0) {
-        std::fprintf(m_streams.err, "dromble: cannot write the output: %s\n", std::strerror(errno));
+    if (m_interruptedBy != 0) {
+        std::fprintf(m_streams.err, "dromble: interrupted: %zu of %zu answered\n", m_answered,
+                     m_asked.size());
+        m_status = SignalStatusBase + m_interruptedBy;
+    }
+    tellOutputFailure();
+}
+
+void TerminalSession::tellOutputFailure()
+{
+    if (m_output.failure() == EPIPE) {
+        m_status = SignalStatusBase + SIGPIPE;
+    } else if (m_output.failure() != 0) {
+        std::fprintf(m_streams.err, "dromble: cannot write the output: %s\n",
+                     std::strerror(m_output.failure()));
         m_status = std::max(m_status, 1);
     }
 }
@@ -386,43 +457,55 @@ void TerminalSession::keepInFlightWithinLimits()
 void TerminalSession::refill()
 {
     m_refillPosted = false;
-    while (m_sent < m_asked.size() && m_engine.inFlight() + m_engine.waiting() < m_engine.limit()) {
+    while (!m_ending && m_sent < m_asked.size() &&
+           m_engine->inFlight() + m_engine->waiting() < m_engine->limit()) {
         sendNext();
     }
 }
 
 void TerminalSession::sendNext()
 {
-    TerminalQuestion& question = m_questions.emplace_back(*this, std::move(m_asked[m_sent++]));
-    // A block that has been printed serves again; a new one has room for the usual lines.
-    if (!m_spareBlocks.empty()) {
-        question.block = std::move(m_spareBlocks.back());
-        m_spareBlocks.pop_back();
-    } else {
-        question.block.reserve(BlockRoom);
-    }
-    const char* query = queryLine(question.asked());
-    writeLog(query);
-    appendLine(question.block, query);
-    m_engine.submit(question);
+    TerminalQuestion& question =
+        m_questions.emplace_back(*this, std::move(m_asked[m_sent++]), m_recursion);
+    writeLog(queryLine(question.asked()));
+    m_engine->submit(question);
 }
 
-void TerminalSession::completed(TerminalQuestion& question, int16_t code)
+void TerminalSession::completed(TerminalQuestion& question, const QueryAnswer& answer)
 {
-    const char* complete = completeLine(code, question.name);
-    writeLog(complete);
-    // The line's own CR LF gives the empty line that follows each question's lines.
-    appendLine(question.block, complete);
-    if (m_outIsTerminal) {
-        m_progress->erase();
+    for (const std::string& line : answer.classic.lines) {
+        writeLog(line.c_str());
     }
-    std::fwrite(question.block.data(), 1, question.block.size(), m_streams.out);
-    question.block.clear();
-    m_spareBlocks.push_back(std::move(question.block));
+    writeLog(completeLine(answer.code, question.name));
+    if (m_ending) {
+        return;
+    }
+    appendAnswerBlock(m_output.pending(), m_presentation, question.asked(), answer, question.notes);
+    question.notes = {};
     ++m_answered;
-    if (code != 0) {
+    if (answer.code != 0) {
         ++m_failed;
         m_status = std::max(m_status, 1);
+    }
+    if (m_outIsTerminal) {
+        // A terminal shows each block at once, where the progress count stood.
+        m_progress->erase();
+        writeOutput();
+    } else if (!m_writePosted) {
+        // Every block that completes in this turn of the loop goes out with this one, in one
+        // write, once the loop has taken every reply that waits; posted before the refill,
+        // the write comes before the next questions are sent.
+        m_writePosted = true;
+        QMetaObject::invokeMethod(
+            &m_host.window(),
+            [this] {
+                m_writePosted = false;
+                writeOutput();
+            },
+            Qt::QueuedConnection);
+    }
+    if (m_ending) {
+        return;
     }
     m_progress->update(m_answered, m_failed, std::chrono::steady_clock::now());
     // The next questions take the slots that completions free once the loop has taken
@@ -439,12 +522,19 @@ void TerminalSession::completed(TerminalQuestion& question, int16_t code)
     }
 }
 
+void TerminalSession::writeOutput()
+{
+    if (!m_output.pending().empty() && !m_output.flush()) {
+        endEarly();
+    }
+}
+
 void TerminalSession::stop()
 {
     if (!m_host.socketsStarted()) {
         return;
     }
-    std::fflush(m_streams.out);
+    m_engine.reset();
     m_host.stop();
     m_resolver.reset();
 }
@@ -481,11 +571,6 @@ int runTerminal(int argc, char** argv)
 {
     chooseTerminalEventLoop();
     QCoreApplication application(argc, argv);
-    // Written by whole blocks: a pipe or a file takes them in large pieces.
-    if (::isatty(STDOUT_FILENO) != 1) {
-        static char buffer[1 << 16];
-        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    }
     TerminalRun run(std::vector<std::string>(argv + 1, argv + argc),
                     {stdout, stderr, ::isatty(STDERR_FILENO) == 1});
     if (run.prepare()) {

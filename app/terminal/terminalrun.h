@@ -7,9 +7,10 @@
 
 #include "dns/engineseams.h"
 
-// Where a run in the terminal writes: the transcript blocks to `out`, the one-line
-// errors and the progress count to `err`. The progress count is kept up to date only
-// when `progress` is set (the program sets it when standard error is a terminal).
+// Where a run in the terminal writes: the answers' blocks to `out`, through its descriptor
+// and never through its buffer (a stream without a descriptor takes nothing), the one-line
+// errors and the progress count to `err`. The progress count is kept up to date only when
+// `progress` is set (the program sets it when standard error is a terminal).
 struct TerminalStreams {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
@@ -20,9 +21,12 @@ class TerminalSession;
 
 // Dromble in a terminal: looks up the questions of the command line (and of its -f
 // files) without a window, through the same engine and platform layer as the dialog,
-// and writes each question's transcript lines as one block when it completes. Needs a
-// QCoreApplication (or any Qt application object) for its posted messages and its
-// one-second timer. Reads Dromble.ini and never writes it.
+// and writes each question's answer as one block when it completes: at once to a
+// terminal, and to a pipe or a file together with the blocks that complete in the same
+// turn of the event loop. SIGINT, SIGTERM or SIGHUP while the questions run end it once
+// the blocks of the questions that completed are written; so does a pipe that nobody
+// reads any more. Needs a QCoreApplication (or any Qt application object) for its posted
+// messages and its one-second timer. Reads Dromble.ini and never writes it.
 class TerminalRun {
 public:
     // `arguments` are the command line's words after the program's name; `seams` are the
@@ -38,11 +42,15 @@ public:
     // resolved. False when the run ends here (the help, the version or a usage error,
     // with nothing sent); exitStatus() then holds the status.
     bool prepare();
-    // Sends every question, runs the event loop until the last one has completed and
-    // stops the sockets interface. Only after prepare() returned true.
+    // Sends every question, runs the event loop until the last one has completed (or a
+    // signal or a closed output ends the run) and stops the sockets interface. Only after
+    // prepare() returned true.
     void ask();
     // 0 when every question completed with the empty code, 1 when any completed
-    // otherwise or a line of a question file was bad, 2 for a usage error.
+    // otherwise, a line of a question file was bad or the output could not be written, 2
+    // for a usage error; 128 and the signal's number when SIGINT, SIGTERM or SIGHUP ended
+    // the run, and 141 (128 + SIGPIPE, as for a process that SIGPIPE ends) when the output
+    // was a pipe that nobody reads any more.
     int exitStatus() const;
 
 private:

@@ -1,6 +1,7 @@
-"""The manual page against the program it documents: the options under OPTIONS are the
-options `dromble --help` lists, and the type words of the TYPES table are the type words
-it lists, neither more nor fewer. Exits 77 (skipped), saying why, where man is missing.
+"""The manual page against the program it documents: the options under OPTIONS (the "-"
+and the "+" words) are the options `dromble --help` lists, and the type words of the
+TYPES table are the record types it lists, neither more nor fewer. Exits 77 (skipped),
+saying why, where man is missing.
 
     manpage_options_test.py DROMBLE MANPAGE
 """
@@ -11,10 +12,11 @@ import shutil
 import subprocess
 import sys
 
-# A line that names options: its first words, "-t", "-h, --help", "--version" ...
-OPTION_LIST = re.compile(r"-[\w-]+(?:, -[\w-]+)*")
-# The type words of the help: everything after "one of:" on its line.
-TYPE_WORDS = re.compile(r"one of:(.*)$", re.MULTILINE)
+# A line that names options: its first words, "-t", "-h, --help", "--short, +short",
+# "+time" (of "+time=N") ...
+OPTION_LIST = re.compile(r"[-+][\w-]+(?:, [-+][\w-]+)*")
+# The type words of the help: the lines after "Record types:" up to an empty line.
+TYPE_WORDS = re.compile(r"^Record types:\n((?:.+\n)+)", re.MULTILINE)
 # The man macros indent a section's text, and the tags of its entries, by 7 columns.
 TAG_INDENT = " " * 7
 
@@ -56,17 +58,21 @@ def help_options(text):
 
 
 def manual_options(lines):
+    # A tag starts an entry, after the empty line that ends the one before; a line of text
+    # that wraps to start with an option is no tag.
     options = set()
+    previous = ""
     for line in lines:
-        if line.startswith(TAG_INDENT + "-"):
+        if previous.strip() == "" and line.startswith((TAG_INDENT + "-", TAG_INDENT + "+")):
             options.update(OPTION_LIST.match(line[len(TAG_INDENT):]).group(0).split(", "))
+        previous = line
     return options
 
 
 def manual_type_words(lines):
     words = set()
     for line in lines:
-        found = re.match(TAG_INDENT + r"([A-Z0-9]+) {2,}\S", line)
+        found = re.match(TAG_INDENT + r"([A-Z0-9-]+) {2,}\S", line)
         if found:
             words.add(found.group(1))
     return words
@@ -94,7 +100,7 @@ def main():
     sections = manual_sections(page)
     type_line = TYPE_WORDS.search(usage)
     if type_line is None:
-        print("dromble --help lists no type words (\"one of: ...\")")
+        print("dromble --help lists no record types (\"Record types:\" and its lines)")
         return 1
     ok = compare("options", help_options(usage), manual_options(sections.get("OPTIONS", [])))
     ok &= compare("type words", set(type_line.group(1).split()),

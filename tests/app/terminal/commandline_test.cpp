@@ -14,13 +14,37 @@
 namespace {
 
 using Words = std::vector<std::string>;
-// A question as asked: its name and its QTYPE.
-using Asked = std::pair<std::string, uint16_t>;
+// A question as asked: its name, its QTYPE and its QCLASS.
+struct Asked {
+    std::string name;
+    uint16_t type;
+    uint16_t qclass = 1;
+    bool operator==(const Asked&) const = default;
+};
 using AskedList = std::vector<Asked>;
-// A -f file: its path and the QTYPE of its lines that give none.
-using Files = std::vector<std::pair<std::string, uint16_t>>;
 
-constexpr uint16_t A = 1, NS = 2, MX = 15, TXT = 16, AAAA = 28, ALL = 255;
+void PrintTo(const Asked& asked, std::ostream* out)
+{
+    *out << asked.name << " " << asked.type << " " << asked.qclass;
+}
+
+// A -f file: its path, the QTYPE of its lines that give none (0: none given) and their
+// QCLASS.
+struct File {
+    std::string path;
+    uint16_t type;
+    uint16_t qclass = 1;
+    bool operator==(const File&) const = default;
+};
+using Files = std::vector<File>;
+
+void PrintTo(const File& file, std::ostream* out)
+{
+    *out << file.path << " " << file.type << " " << file.qclass;
+}
+
+constexpr uint16_t A = 1, NS = 2, PTR = 12, MX = 15, TXT = 16, AAAA = 28, HTTPS = 65, ALL = 255;
+constexpr uint16_t IN = 1, CH = 3, HS = 4, ANYCLASS = 255;
 
 // A name of `length` bytes in labels of at most 63.
 std::string nameOfLength(std::size_t length)
@@ -48,7 +72,7 @@ AskedList askedOf(const CommandLine& line)
 {
     AskedList asked;
     for (const AskedQuestion& question : line.questions) {
-        asked.emplace_back(question.name, question.typeCode);
+        asked.push_back({question.name, question.typeCode, question.qclass});
     }
     return asked;
 }
@@ -57,7 +81,7 @@ Files filesOf(const CommandLine& line)
 {
     Files files;
     for (const QuestionFile& file : line.files) {
-        files.emplace_back(file.path, file.typeCode);
+        files.push_back({file.path, file.typeCode.value_or(0), file.qclass});
     }
     return files;
 }
@@ -98,19 +122,46 @@ TEST(CommandLine, ReadsOptionsServerNamesAndTypeWordsInAnyOrder)
         {{"-j8", "host.test"}, {{"host.test", A}}, std::nullopt, 8},
         {{"-j", "8", "host.test"}, {{"host.test", A}}, std::nullopt, 8},
         {{"-j", "1", "host.test", "-j1024"}, {{"host.test", A}}, std::nullopt, 1024},
-        // Every later -f takes the -t in effect; "-" is standard input.
-        {{"-f", "first.txt", "-t", "MX", "-f", "q.txt", "-tTXT", "-fother.txt", "-f", "-"},
+        // Every later -f takes the -t and the -c in effect; "-" is standard input.
+        {{"-f", "first.txt", "-t", "MX", "-f", "q.txt", "-tTXT", "-fother.txt", "-c", "CH", "-f",
+          "-"},
          {},
          std::nullopt,
          0,
-         {{"first.txt", A}, {"q.txt", MX}, {"other.txt", TXT}, {"-", TXT}}},
-        {{"-f", "q.txt", "x.test"}, {{"x.test", A}}, std::nullopt, 0, {{"q.txt", A}}},
-        // An address is asked for all records under its reversed name, whatever the type.
-        {{"192.0.2.1", "MX"}, {{"1.2.0.192.in-addr.arpa", ALL}}},
-        {{"MX", "192.0.2.1"}, {{"1.2.0.192.in-addr.arpa", ALL}}},
-        {{"-t", "TXT", "192.0.2.1"}, {{"1.2.0.192.in-addr.arpa", ALL}}},
-        {{"2001:db8::1", "AAAA"}, {{Ip6Name, ALL}}},
-        {{"NS", "2001:DB8::1"}, {{Ip6Name, ALL}}},
+         {{"first.txt", 0}, {"q.txt", MX}, {"other.txt", TXT}, {"-", TXT, CH}}},
+        {{"-f", "q.txt", "x.test"}, {{"x.test", A}}, std::nullopt, 0, {{"q.txt", 0}}},
+        // An address is asked under its reversed name: for the type given, else PTR.
+        {{"192.0.2.1", "MX"}, {{"1.2.0.192.in-addr.arpa", MX}}},
+        {{"MX", "192.0.2.1"}, {{"1.2.0.192.in-addr.arpa", MX}}},
+        {{"-t", "TXT", "192.0.2.1"}, {{"1.2.0.192.in-addr.arpa", TXT}}},
+        {{"192.0.2.1"}, {{"1.2.0.192.in-addr.arpa", PTR}}},
+        {{"2001:db8::1", "AAAA"}, {{Ip6Name, AAAA}}},
+        {{"NS", "2001:DB8::1"}, {{Ip6Name, NS}}},
+        {{"2001:db8::1"}, {{Ip6Name, PTR}}},
+        // -x asks PTR for an address, and a type word after it is the next name's.
+        {{"-x", "192.0.2.1"}, {{"1.2.0.192.in-addr.arpa", PTR}}},
+        {{"-t", "MX", "-x2001:db8::1", "NS", "ns.test"}, {{Ip6Name, PTR}, {"ns.test", NS}}},
+        // Every type of the table by its mnemonic, in any case, and by its number.
+        {{"host.test", "https"}, {{"host.test", HTTPS}}},
+        {{"host.test", "TYPE65"}, {{"host.test", HTTPS}}},
+        {{"-t", "type65535", "host.test"}, {{"host.test", 65535}}},
+        {{"host.test", "NSAP-PTR", "TYPE0", "other.test"}, {{"host.test", 23}, {"other.test", 0}}},
+        // Class words, in either order with the type; -c for every later name.
+        {{"version.bind", "TXT", "CH"}, {{"version.bind", TXT, CH}}},
+        {{"CH", "TXT", "version.bind"}, {{"version.bind", TXT, CH}}},
+        {{"version.bind", "chaos", "TXT", "other.test"},
+         {{"version.bind", TXT, CH}, {"other.test", A}}},
+        {{"-c", "HS", "one.test", "two.test", "IN"}, {{"one.test", A, HS}, {"two.test", A, IN}}},
+        {{"-cCLASS255", "one.test"}, {{"one.test", A, ANYCLASS}}},
+        {{"-c", "any", "one.test", "any"}, {{"one.test", ALL, ANYCLASS}}},
+        {{"one.test", "CLASS7"}, {{"one.test", A, 7}}},
+        // -q and "--": the word is a name, whatever it looks like.
+        {{"-q", "mx", "MX"}, {{"mx", MX}}},
+        {{"-qch"}, {{"ch", A}}},
+        {{"--", "MX", "-x", "+short", "@ns.test"},
+         {{"MX", A}, {"-x", A}, {"+short", A}, {"@ns.test", A}}},
+        {{"MX", "--", "a"}, {{"a", MX}}},
+        {{"--", "host.test", "--help"}, {{"host.test", A}, {"--help", A}}},
         {{"@one.test", "host.test", "@two.test"}, {{"host.test", A}}, "two.test"},
         {{"@[::1]", "host.test"}, {{"host.test", A}}, "[::1]"},
         // A type word sets the latest name's type once; the next one is the next name's.
@@ -136,15 +187,121 @@ TEST(CommandLine, ReadsOptionsServerNamesAndTypeWordsInAnyOrder)
     }
 }
 
+// What the words say of the whole run: the server's port and family, the transport, RD,
+// the time-out and the presentation.
+struct RunCase {
+    Words words; // "host.test" follows them
+    uint16_t port = 0;
+    ServerFamily family = ServerFamily::Any;
+    Transport transport = Transport::Udp;
+    bool recursion = true;
+    uint16_t seconds = 0;
+    Presentation presentation = Presentation::Full;
+    std::optional<std::string> server = std::nullopt;
+};
+
+TEST(CommandLine, ReadsTheWordsOfTheWholeRun)
+{
+    using enum Presentation;
+    const RunCase cases[] = {
+        {{}},
+        {{"-p", "5353"}, 5353},
+        {{"-p1", "-p65535"}, 65535},
+        {{"-4"}, 0, ServerFamily::Ipv4},
+        {{"-6", "-6"}, 0, ServerFamily::Ipv6},
+        {{"+tcp"}, 0, ServerFamily::Any, Transport::Tcp},
+        {{"+tcp", "+notcp"}, 0, ServerFamily::Any, Transport::Udp},
+        {{"+norecurse"}, 0, ServerFamily::Any, Transport::Udp, false},
+        {{"+norecurse", "+recurse"}, 0, ServerFamily::Any, Transport::Udp, true},
+        {{"+time=1"}, 0, ServerFamily::Any, Transport::Udp, true, 1},
+        {{"+time=255"}, 0, ServerFamily::Any, Transport::Udp, true, 255},
+        {{"--classic"}, 0, ServerFamily::Any, Transport::Udp, true, 0, Classic},
+        {{"--short"}, 0, ServerFamily::Any, Transport::Udp, true, 0, Short},
+        {{"+short", "--short"}, 0, ServerFamily::Any, Transport::Udp, true, 0, Short},
+        {{"--json"}, 0, ServerFamily::Any, Transport::Udp, true, 0, Json},
+        {{"+json"}, 0, ServerFamily::Any, Transport::Udp, true, 0, Json},
+        // The server's text is kept as written; the run reads its port and brackets.
+        {{"@127.0.0.1:5353", "-p", "53"},
+         53,
+         ServerFamily::Any,
+         Transport::Udp,
+         true,
+         0,
+         Full,
+         "127.0.0.1:5353"},
+        {{"@[2001:db8::1]:53", "-6"},
+         0,
+         ServerFamily::Ipv6,
+         Transport::Udp,
+         true,
+         0,
+         Full,
+         "[2001:db8::1]:53"},
+        {{"@ns.test#5353"}, 0, ServerFamily::Any, Transport::Udp, true, 0, Full, "ns.test#5353"},
+    };
+    for (const RunCase& c : cases) {
+        Words words = c.words;
+        words.push_back("host.test");
+        const CommandLine line = parseCommandLine(words);
+        SCOPED_TRACE(shown(words));
+        EXPECT_EQ(line.error, "");
+        EXPECT_EQ(askedOf(line), (AskedList{{"host.test", A}}));
+        EXPECT_EQ(line.port, c.port);
+        EXPECT_EQ(line.family, c.family);
+        EXPECT_EQ(line.transport, c.transport);
+        EXPECT_EQ(line.recursion, c.recursion);
+        EXPECT_EQ(line.seconds, c.seconds);
+        EXPECT_EQ(line.presentation, c.presentation);
+        EXPECT_EQ(line.server, c.server);
+    }
+}
+
 TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
 {
     const std::pair<Words, std::string> cases[] = {
-        {{"-x", "host.test"}, "unknown option: -x"},
+        {{"-z", "host.test"}, "unknown option: -z"},
         {{"host.test", "-"}, "unknown option: -"},
-        {{"--", "host.test"}, "unknown option: --"},
         {{"--verbose", "host.test"}, "unknown option: --verbose"},
-        {{"-x", "-y"}, "unknown option: -x"},
-        {{"-x", "--help"}, "unknown option: -x"},
+        {{"-z", "-y"}, "unknown option: -z"},
+        {{"-z", "--help"}, "unknown option: -z"},
+        {{"-46", "host.test"}, "unknown option: -46"},
+        // The "+" words of other tools that this one does not take: never sent as names.
+        {{"host.test", "+dnssec"}, "unknown option: +dnssec"},
+        {{"+tries=3", "host.test"}, "unknown option: +tries=3"},
+        {{"+retry=1", "host.test"}, "unknown option: +retry=1"},
+        {{"+nsid", "host.test"}, "unknown option: +nsid"},
+        {{"+bufsize=1232", "host.test"}, "unknown option: +bufsize=1232"},
+        {{"+tls", "host.test"}, "unknown option: +tls"},
+        {{"+https", "host.test"}, "unknown option: +https"},
+        {{"+edns=0", "host.test"}, "unknown option: +edns=0"},
+        {{"+cookie", "host.test"}, "unknown option: +cookie"},
+        {{"+subnet=192.0.2.0/24", "host.test"}, "unknown option: +subnet=192.0.2.0/24"},
+        {{"+padding=468", "host.test"}, "unknown option: +padding=468"},
+        {{"+", "host.test"}, "unknown option: +"},
+        {{"+short=yes", "host.test"}, "unknown option: +short=yes"},
+        {{"+time", "host.test"}, "unknown option: +time"},
+        {{"+time=0", "host.test"}, "+time takes a number of seconds from 1 to 255, not: 0"},
+        {{"+time=256", "host.test"}, "+time takes a number of seconds from 1 to 255, not: 256"},
+        {{"+time=", "host.test"}, "+time takes a number of seconds from 1 to 255, not: "},
+        {{"+time=2s", "host.test"}, "+time takes a number of seconds from 1 to 255, not: 2s"},
+        {{"-p", "0", "host.test"}, "-p takes a port from 1 to 65535, not: 0"},
+        {{"-p65536", "host.test"}, "-p takes a port from 1 to 65535, not: 65536"},
+        {{"-p", "domain", "host.test"}, "-p takes a port from 1 to 65535, not: domain"},
+        {{"host.test", "-p"}, "-p needs a value"},
+        {{"-x", "host.test"}, "-x takes an IPv4 or IPv6 address, not: host.test"},
+        {{"-x", "1::2::3"}, "-x takes an IPv4 or IPv6 address, not: 1::2::3"},
+        {{"-x"}, "-x needs a value"},
+        {{"-x", "192.0.2.1", "MX"}, "no name to look up for MX (dromble --help)"},
+        {{"-q"}, "-q needs a value"},
+        {{"-c", "XX", "host.test"}, "-c takes a class (IN, CH, HS, ANY, CLASS3, ...), not: XX"},
+        {{"-c", "CLASS65536", "host.test"},
+         "-c takes a class (IN, CH, HS, ANY, CLASS3, ...), not: CLASS65536"},
+        {{"host.test", "CH", "HS"}, "no name to look up for HS (dromble --help)"},
+        {{"CH", "HS", "host.test"}, "no name to look up for CH (dromble --help)"},
+        {{"-4", "-6", "host.test"}, "-4 and -6 exclude each other"},
+        {{"--short", "host.test", "--json"}, "--short and --json exclude each other"},
+        {{"+json", "--classic", "host.test"}, "+json and --classic exclude each other"},
+        {{"+short", "--json", "host.test"}, "+short and --json exclude each other"},
         {{"-j", "0", "host.test"}, "-j takes a number from 1 to 1024, not: 0"},
         {{"-j1025", "host.test"}, "-j takes a number from 1 to 1024, not: 1025"},
         {{"-j", "x", "host.test"}, "-j takes a number from 1 to 1024, not: x"},
@@ -152,9 +309,10 @@ TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
         {{"-j", "8x", "host.test"}, "-j takes a number from 1 to 1024, not: 8x"},
         {{"-j", "--help"}, "-j takes a number from 1 to 1024, not: --help"},
         {{"host.test", "-j"}, "-j needs a value"},
-        {{"-t", "FOO", "host.test"},
-         "-t takes a type word (A CNAME HINFO MB MG MINFO MR MX NS AAAA PTR TXT SOA SRV CAA ALL "
-         "ANY), not: FOO"},
+        {{"-t", "FOO", "host.test"}, "-t takes a record type (A, MX, TYPE65, ...), not: FOO"},
+        {{"-t", "TYPE65536", "host.test"},
+         "-t takes a record type (A, MX, TYPE65, ...), not: TYPE65536"},
+        {{"-t", "IN", "host.test"}, "-t takes a record type (A, MX, TYPE65, ...), not: IN"},
         {{"host.test", "-t"}, "-t needs a value"},
         {{"host.test", "-f"}, "-f needs a value"},
         {{}, "no name to look up (dromble --help)"},

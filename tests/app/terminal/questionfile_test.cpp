@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,14 +22,14 @@ namespace {
 
 using namespace std::string_literals;
 
-using Asked = std::vector<std::pair<std::string, uint16_t>>; // name, QTYPE
+using Asked = std::vector<std::tuple<std::string, uint16_t, uint16_t>>; // name, QTYPE, QCLASS
 using Lines = std::vector<std::string>;
 
 Asked askedOf(const FileQuestions& read)
 {
     Asked asked;
     for (const AskedQuestion& question : read.questions) {
-        asked.emplace_back(question.name, question.typeCode);
+        asked.emplace_back(question.name, question.typeCode, question.qclass);
     }
     return asked;
 }
@@ -47,40 +48,59 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
                              "two.test txt\r\n"             // 5: CR LF
                              "\tthree.test \t AAAA\t \n"    // 6: tabs and blanks
                              "four.test FOO\n"              // 7
-                             "five.test A extra\n"          // 8
+                             "five.test A IN extra\n"       // 8
                              "six\0.test\n"s                // 9
                              + LongName + "\n" +            // 10
-                             "192.0.2.1 MX\n"               // 11: all records, reversed
+                             "192.0.2.1 MX\n"               // 11: reversed, for its type
                              " \t \r\n"                     // 12
                              "\r\n"                         // 13
                              "a..test\n"                    // 14
                              + LongLabel + " MX\n" +        // 15
-                             "seven.test any";              // 16: no line end
+                             "seven.test any\n"             // 16: the type ALL
+                             "version.bind CH TXT\n"        // 17: the class first
+                             "eight.test ch\n"              // 18: the file's type
+                             "nine.test IN CH\n"            // 19
+                             "ten.test TXT type16\n"        // 20
+                             "2001:db8::1\n"                // 21: reversed, the file's type
+                             "eleven.test type65 CLASS255"; // 22: no line end
     FileQuestions read;
     readQuestionLines(text, "q.txt", 15, read);
-    EXPECT_EQ(askedOf(read), (Asked{{"one.test", 15},
-                                    {"two.test", 16},
-                                    {"three.test", 28},
-                                    {"1.2.0.192.in-addr.arpa", 255},
-                                    {"seven.test", 255}}));
+    EXPECT_EQ(
+        askedOf(read),
+        (Asked{{"one.test", 15, 1},
+               {"two.test", 16, 1},
+               {"three.test", 28, 1},
+               {"1.2.0.192.in-addr.arpa", 15, 1},
+               {"seven.test", 255, 1},
+               {"version.bind", 16, 3},
+               {"eight.test", 15, 3},
+               {"1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa", 15, 1},
+               {"eleven.test", 65, 255}}));
     EXPECT_EQ(
         read.problems,
-        (Lines{"q.txt:7: unknown type word: FOO", "q.txt:8: more than a name and a type",
-               "q.txt:9: holds a zero byte",
+        (Lines{"q.txt:7: unknown type or class word: FOO",
+               "q.txt:8: more than a name, a type and a class", "q.txt:9: holds a zero byte",
                "q.txt:10: Cannot ask for \"" + LongName + "\": the name is longer than 255 bytes",
                "q.txt:14: Cannot ask for \"a..test\": a label is empty",
                "q.txt:15: Cannot ask for \"" + LongLabel +
-                   "\": a label is longer than 63 characters"}));
+                   "\": a label is longer than 63 characters",
+               "q.txt:19: more than one class: CH", "q.txt:20: more than one type: type16"}));
 }
 
 TEST(QuestionLines, AnotherFileAddsItsQuestionsAndCountsItsOwnLines)
 {
     FileQuestions read;
     readQuestionLines("a.test\nbad.test FOO\n", "first.txt", 1, read);
-    readQuestionLines("b.test\nc.test d.test e.test\n", questionFileName("-"), 2, read);
-    EXPECT_EQ(askedOf(read), (Asked{{"a.test", 1}, {"b.test", 2}}));
-    EXPECT_EQ(read.problems, (Lines{"first.txt:2: unknown type word: FOO",
-                                    "standard input:2: more than a name and a type"}));
+    readQuestionLines("b.test\nc.test d.test e.test f.test\n", questionFileName("-"), 2, read, 4);
+    // Without a type of the file's own: A for a name, PTR for an address.
+    readQuestionLines("c.test\n192.0.2.1\n192.0.2.2 TXT\n", "third.txt", std::nullopt, read);
+    EXPECT_EQ(askedOf(read), (Asked{{"a.test", 1, 1},
+                                    {"b.test", 2, 4},
+                                    {"c.test", 1, 1},
+                                    {"1.2.0.192.in-addr.arpa", 12, 1},
+                                    {"2.2.0.192.in-addr.arpa", 16, 1}}));
+    EXPECT_EQ(read.problems, (Lines{"first.txt:2: unknown type or class word: FOO",
+                                    "standard input:2: more than a name, a type and a class"}));
 }
 
 TEST(QuestionLines, AnEmptyTextAsksNothing)

@@ -1,7 +1,7 @@
-// Whole runs of the terminal form in-process: the questions go to scripted name servers on
-// loopback (the engine's port seam), Dromble.ini is the test's own (XDG_CONFIG_HOME), the
-// system's name server comes from a fixture file, and a host name never reaches the
-// system's resolver. What the run writes goes to streams in memory.
+// Whole runs of the terminal form in-process (terminalrunfixture.h), with the classic lines
+// of the dialog: where the server comes from, the questions in flight and the limits that
+// lower them, the blocks of truncated and failed questions, usage errors, question files,
+// the progress count, Dromble.ini and the debug log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,7 +37,7 @@
 #include "dns/query.h"
 #include "net/platform/hostlookup.h"
 #include "tests/app/appdatatestsupport.h"
-#include "tests/app/terminal/memstream.h"
+#include "tests/app/terminal/terminalrunfixture.h"
 #include "tests/support/answer.h"
 #include "tests/support/loopback.h"
 #include "tests/support/pump.h"
@@ -48,20 +48,9 @@
 namespace {
 
 using namespace std::string_literals;
-
-using Words = std::vector<std::string>;
-using Lines = std::vector<std::string>;
-using Datagram = Responder::Datagram;
+using namespace terminaltest;
 
 constexpr const char* TruncatedLine = "Reply truncated, asking again over TCP";
-
-// What a run wrote and how it ended.
-struct Outcome {
-    bool prepared = false;
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 // The lines of one question as standard output shows them: its Query line, its other
 // lines, its Complete line and the empty line after it.
@@ -107,17 +96,6 @@ Bytes replyWithCode(const Bytes& question, uint8_t rcode)
     return serverReplyTo(question).rcode(rcode).wire();
 }
 
-// The host-name lookup in place of the system's resolver: ns6.test is ::1, and no other
-// name is found.
-int knownAddresses(const char* name, SocketAddress* out, int max, char*, std::size_t)
-{
-    if (std::strcmp(name, "ns6.test") != 0 || max < 1) {
-        return -1;
-    }
-    out[0] = addressOf("::1");
-    return 1;
-}
-
 // A UDP port on 127.0.0.1 where nothing listens, for as long as this exists: a socket
 // holds it bound, connected to itself, so the system takes no datagram from any other
 // sender there and answers each with port unreachable. No other socket can take the port
@@ -146,127 +124,6 @@ private:
     uint16_t m_port = 0;
 };
 
-// The questions go to `responder` (at the port of the seams each run's engine is given);
-// Dromble.ini lies in a fresh configuration folder, the system's resolver configuration is
-// a fixture file in a folder of its own, and every setting and seam is restored afterwards.
-class TerminalRunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config.valid() && systemFolder.valid() && work.valid());
-        m_saved = settings;
-        settings = Settings{};
-        installSystemNameServerSeams({m_resolvConf.c_str()});
-        sock::installHostLookupSeams({nullptr, nullptr, knownAddresses});
-        writeResolvConf("# no name server\n");
-    }
-    void TearDown() override
-    {
-        sock::installHostLookupSeams({});
-        installSystemNameServerSeams({});
-        settings = m_saved;
-    }
-
-    // Runs the terminal form with `words`, as the program does: prepare(), then ask()
-    // when it may go on, its engine with `seams`; `progress` as when standard error is a
-    // terminal. Standard output is `into` when given.
-    Outcome run(const Words& words, bool progress = false, std::FILE* into = nullptr)
-    {
-        MemStream out;
-        MemStream err;
-        Outcome outcome;
-        {
-            TerminalRun terminal(words, {into != nullptr ? into : out.file(), err.file(), progress},
-                                 seams);
-            outcome.prepared = terminal.prepare();
-            if (outcome.prepared) {
-                terminal.ask();
-            }
-            outcome.status = terminal.exitStatus();
-        }
-        outcome.out = out.text();
-        outcome.err = err.text();
-        return outcome;
-    }
-
-    // Runs the terminal form with `words` in a child process whose limit of open files,
-    // soft and hard, is what `limitOf` gives once the run is prepared: a limit that the
-    // run cannot raise, whether the test runs as root or not. The child
-    // serves the responders of the test; what it wrote comes back through files of the
-    // work folder, and `files` is the limit it had.
-    Outcome runWithFileLimit(const Words& words, rlim_t (*limitOf)(), rlim_t& files)
-    {
-        const std::filesystem::path outPath = work.path() / "child.out";
-        const std::filesystem::path errPath = work.path() / "child.err";
-        const std::filesystem::path limitPath = work.path() / "child.limit";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            // Opened before the limit is lowered: writing them needs no descriptor then.
-            std::FILE* const report[] = {std::fopen(outPath.c_str(), "wb"),
-                                         std::fopen(errPath.c_str(), "wb"),
-                                         std::fopen(limitPath.c_str(), "wb")};
-            MemStream out;
-            MemStream err;
-            int status = 100;
-            {
-                TerminalRun terminal(words, {out.file(), err.file(), false}, seams);
-                if (terminal.prepare()) {
-                    const rlim_t limit = limitOf();
-                    const rlimit lowered{limit, limit};
-                    std::fprintf(report[2], "%llu", static_cast<unsigned long long>(limit));
-                    if (::setrlimit(RLIMIT_NOFILE, &lowered) == 0) {
-                        terminal.ask();
-                        status = terminal.exitStatus();
-                    }
-                }
-            }
-            std::fputs(out.text().c_str(), report[0]);
-            std::fputs(err.text().c_str(), report[1]);
-            for (std::FILE* file : report) {
-                std::fclose(file);
-            }
-            ::_exit(status);
-        }
-        int status = -1;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
-        Outcome outcome;
-        outcome.prepared = true;
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        outcome.out = testsupport::readBytes(outPath);
-        outcome.err = testsupport::readBytes(errPath);
-        files = std::stoull("0" + testsupport::readBytes(limitPath));
-        return outcome;
-    }
-
-    std::filesystem::path iniPath() const { return config.path() / "Dromble.ini"; }
-    void writeIni(const std::string& text) const { testsupport::writeBytes(iniPath(), text); }
-    void writeResolvConf(const std::string& text) const
-    {
-        testsupport::writeBytes(m_resolvConf, text);
-    }
-    const std::string& resolvConf() const { return m_resolvConf; }
-
-    // Every question is answered at once by answerTo.
-    void answerEverything(Responder& server)
-    {
-        server.script = [&server](const Datagram& question) {
-            server.reply(question, answerTo(question.data));
-        };
-    }
-
-    testsupport::TempDir config;
-    testsupport::TempDir systemFolder;
-    testsupport::TempDir work;
-    testsupport::ScopedEnv configHome{"XDG_CONFIG_HOME", config.path().string()};
-    Responder responder{"127.0.0.1"};
-    // The seams of each run's engine: its questions go to the port of `responder`.
-    EngineSeams seams{responder.port()};
-
-private:
-    Settings m_saved;
-    std::string m_resolvConf = (systemFolder.path() / "resolv.conf").string();
-};
-
 // The server at 127.0.0.1, or at ::1 written plain, in brackets or as a host name (ns6.test
 // of the lookup seam).
 class ThreeQuestionsTest : public TerminalRunTest,
@@ -292,8 +149,8 @@ TEST_P(ThreeQuestionsTest, GiveThreeBlocksOfLfEndedLines)
             question,
             serverReplyTo(question.data).aa(authoritative).answer(addressRecord()).wire());
     };
-    const Outcome outcome =
-        run({"-j", "1", "@" + address, "one.test", "two.test", "MX", "three.test", "TXT"});
+    const Outcome outcome = run(
+        {"--classic", "-j", "1", "@" + address, "one.test", "two.test", "MX", "three.test", "TXT"});
     EXPECT_TRUE(outcome.prepared);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
@@ -339,7 +196,7 @@ TEST_P(InFlightTest, HoldsTheLimitInFlightAndPrintsEachBlockWholeAsItCompletes)
     const std::size_t limit = GetParam().limit;
     writeIni(GetParam().ini);
     Words words = GetParam().options;
-    words.push_back("@127.0.0.1");
+    words.insert(words.end(), {"--classic", "@127.0.0.1"});
     Lines held;
     Lines later;
     for (std::size_t i = 0; i < limit; ++i) {
@@ -445,7 +302,8 @@ TEST_F(TerminalRunTest, TheTruncatedLineStandsInTheBlockOfItsQuestionOnly)
         }
         connection.send(framed(answerTo(question)));
     };
-    const Outcome outcome = run({"@127.0.0.1", "one.test", "big.test", "two.test", "three.test"});
+    const Outcome outcome =
+        run({"--classic", "@127.0.0.1", "one.test", "big.test", "two.test", "three.test"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(stream->accepted(), 1u);
@@ -477,7 +335,7 @@ TEST_P(FailureTest, AFailedQuestionEndsWithItsCodeAndStatusOne)
                                       ? replyWithCode(question.data, GetParam().rcode)
                                       : answerTo(question.data));
     };
-    const Outcome outcome = run({"-j", "1", "@127.0.0.1", "ok.test", "bad.test"});
+    const Outcome outcome = run({"--classic", "-j", "1", "@127.0.0.1", "ok.test", "bad.test"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out,
@@ -495,7 +353,7 @@ TEST_F(TerminalRunTest, AQuestionToAPortWhereNothingListensEndsAtOnceRefused)
 {
     const ClosedUdpPort closed;
     seams.questionPort = closed.port();
-    const Outcome outcome = run({"@127.0.0.1", "gone.test"});
+    const Outcome outcome = run({"--classic", "@127.0.0.1", "gone.test"});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out,
@@ -507,7 +365,7 @@ TEST_F(TerminalRunTest, AQuestionToAPortWhereNothingListensEndsAtOnceRefused)
 TEST_F(TerminalRunTest, AFileLimitTooLowForTheQuestionsInFlightLowersThemOnceAndSaysSo)
 {
     answerEverything(responder);
-    Words words = {"-j", "1024", "@127.0.0.1"};
+    Words words = {"--classic", "-j", "1024", "@127.0.0.1"};
     Lines expected;
     for (int i = 0; i < 300; ++i) {
         words.push_back("q" + std::to_string(i) + ".test");
@@ -533,7 +391,7 @@ TEST_F(TerminalRunTest, AMaxResolversAboveTheEnginesCeilingIsLoweredAndSaidAndEv
 {
     answerEverything(responder);
     writeIni("[Settings]\nMaxResolvers=40000\n");
-    Words words = {"@127.0.0.1"};
+    Words words = {"--classic", "@127.0.0.1"};
     Lines expected;
     for (int i = 0; i < 50; ++i) {
         words.push_back("q" + std::to_string(i) + ".test");
@@ -573,7 +431,8 @@ TEST_F(TerminalRunTest, AQuestionWhoseSocketCannotOpenEndsWithEmfile)
         ::close(free);
         return rlim_t(std::max(free, 0));
     };
-    const Outcome outcome = runWithFileLimit({"@127.0.0.1", "a.test"}, lowestFree, files);
+    const Outcome outcome =
+        runWithFileLimit({"--classic", "@127.0.0.1", "a.test"}, lowestFree, files);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, "dromble: at most 1 question in flight, not the 5 of MaxResolvers: "
                            "the process may open " +
@@ -633,11 +492,11 @@ TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
     const std::string badLines = (work.path() / "bad.txt").string();
     testsupport::writeBytes(badLines, "a.test FOO\n");
     const UsageCase cases[] = {
-        {{"-x", "@127.0.0.1", "a.test"}, "unknown option: -x"},
+        {{"-z", "@127.0.0.1", "a.test"}, "unknown option: -z"},
+        {{"@127.0.0.1", "a.test", "+dnssec"}, "unknown option: +dnssec"},
         {{"@127.0.0.1", "-j", "0", "a.test"}, "-j takes a number from 1 to 1024, not: 0"},
         {{"@127.0.0.1", "-t", "FOO", "a.test"},
-         "-t takes a type word (A CNAME HINFO MB MG MINFO MR MX NS AAAA PTR TXT SOA SRV CAA ALL "
-         "ANY), not: FOO"},
+         "-t takes a record type (A, MX, TYPE65, ...), not: FOO"},
         {{"@127.0.0.1"}, "no name to look up (dromble --help)"},
         {{"@127.0.0.1", "a.test", "MX", "TXT"}, "no name to look up for TXT (dromble --help)"},
         {{"@127.0.0.1", name254},
@@ -651,6 +510,14 @@ TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
         {{"@2001:db8::zz", "a.test"}, "Not a valid IPv6 address: 2001:db8::zz"},
         {{"@fe80::1%nosuchif0", "a.test"},
          "No such network interface in IPv6 address: fe80::1%nosuchif0"},
+        // The port written with the server, and the family the server must have.
+        {{"@127.0.0.1:0", "a.test"}, "Not a valid port (1 to 65535) in name server: 127.0.0.1:0"},
+        {{"@[::1]x", "a.test"},
+         "Not a valid name server (HOST, HOST:PORT, [IPV6]:PORT or HOST#PORT): [::1]x"},
+        {{"-4", "@::1", "a.test"}, "the name server has no IPv4 address (-4): ::1"},
+        {{"-6", "@[127.0.0.1]:53", "a.test"},
+         "the name server has no IPv6 address (-6): 127.0.0.1"},
+        {{"-4", "@ns6.test", "a.test"}, "the name server has no IPv4 address (-4): ns6.test"},
         {{"@ns.invalid", "a.test"}, "name server not found: ns.invalid: HOST_NOT_FOUND"},
         {{"@ns.invalid", "-f", badLines}, "name server not found: ns.invalid: HOST_NOT_FOUND"},
         {{"@127.0.0.1", "a.test", "-f", missing},
@@ -722,7 +589,7 @@ TEST_F(TerminalRunTest, TheServerIsTheLastAtElseTheIniElseTheSystems)
         responder.received.clear();
         other.received.clear();
         Words words = c.servers;
-        words.push_back("a.test");
+        words.insert(words.end(), {"--classic", "a.test"});
         const Outcome outcome = run(words);
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, answeredBlock("a.test"));
@@ -736,13 +603,14 @@ TEST_F(TerminalRunTest, BadLinesOfAFileAreNamedAndTheOtherQuestionsStillGo)
 {
     answerEverything(responder);
     const std::string file = (work.path() / "q.txt").string();
-    testsupport::writeBytes(file,
-                            "good.test\nbad.test FOO\none two three\nother..test\nother.test MX\n");
-    const Outcome outcome = run({"-j", "1", "@127.0.0.1", "first.test", "-f", file});
+    testsupport::writeBytes(
+        file, "good.test\nbad.test FOO\none two three four\nother..test\nother.test MX\n");
+    const Outcome outcome = run({"--classic", "-j", "1", "@127.0.0.1", "first.test", "-f", file});
     EXPECT_TRUE(outcome.prepared);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "dromble: " + file + ":2: unknown type word: FOO\n" + "dromble: " +
-                               file + ":3: more than a name and a type\n" + "dromble: " + file +
+    EXPECT_EQ(outcome.err, "dromble: " + file + ":2: unknown type or class word: FOO\n" +
+                               "dromble: " + file + ":3: more than a name, a type and a class\n" +
+                               "dromble: " + file +
                                ":4: Cannot ask for \"other..test\": a label is empty\n");
     // The command line's names first, then the file's lines.
     EXPECT_EQ(outcome.out, answeredBlock("first.test") + answeredBlock("good.test") +
@@ -758,7 +626,7 @@ TEST_F(TerminalRunTest, AFileOfBadLinesOnlyAsksNothingAndEndsWithStatusOne)
     const Outcome outcome = run({"@127.0.0.1", "-f", file});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "dromble: " + file + ":2: unknown type word: FOO\n");
+    EXPECT_EQ(outcome.err, "dromble: " + file + ":2: unknown type or class word: FOO\n");
     ASSERT_TRUE(pumpUntilIdle());
     EXPECT_TRUE(responder.received.empty());
 }
@@ -768,7 +636,8 @@ TEST_F(TerminalRunTest, AFileOfBadLinesOnlyAsksNothingAndEndsWithStatusOne)
 TEST_F(TerminalRunTest, TheProgressCountGoesToStandardErrorAndIsErasedAtTheEnd)
 {
     answerEverything(responder);
-    const Outcome outcome = run({"-j", "1", "@127.0.0.1", "one.test", "two.test"}, true);
+    const Outcome outcome =
+        run({"--classic", "-j", "1", "@127.0.0.1", "one.test", "two.test"}, true);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, answeredBlock("one.test") + answeredBlock("two.test"));
     const std::string first = "\r1/2 answered, 0 failed\033[K";
@@ -808,7 +677,7 @@ TEST_F(TerminalRunTest, DrombleIniIsNeverWritten)
             writeIni(*ini);
             std::filesystem::last_write_time(iniPath(), past);
         }
-        const Outcome outcome = run({"@127.0.0.1", "a.test"});
+        const Outcome outcome = run({"--classic", "@127.0.0.1", "a.test"});
         EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.out, answeredBlock("a.test"));
         if (ini) {
@@ -825,7 +694,7 @@ TEST_F(TerminalRunTest, ASettingsFileThatCannotBeReadIsNamedAndTheRunGoesOn)
 {
     answerEverything(responder);
     std::filesystem::create_directory(iniPath());
-    const Outcome outcome = run({"@127.0.0.1", "a.test"});
+    const Outcome outcome = run({"--classic", "@127.0.0.1", "a.test"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, answeredBlock("a.test"));
     const std::string said = "dromble: Settings not read, defaults in use: " + iniPath().string();
@@ -834,8 +703,8 @@ TEST_F(TerminalRunTest, ASettingsFileThatCannotBeReadIsNamedAndTheRunGoesOn)
     EXPECT_TRUE(std::filesystem::is_directory(iniPath()));
 }
 
-// With FileDebug=1 the lines also go to DROMBLE.LOG in the current directory; with 0 no
-// log is made.
+// With FileDebug=1 the lines also go to DROMBLE.LOG in the current directory, the classic
+// lines whatever the presentation; with 0 no log is made.
 TEST_F(TerminalRunTest, FileDebugLogsTheLinesInTheCurrentDirectory)
 {
     answerEverything(responder);
@@ -846,7 +715,7 @@ TEST_F(TerminalRunTest, FileDebugLogsTheLinesInTheCurrentDirectory)
         writeIni("[Settings]\nFileDebug=" + std::to_string(fileDebug) + "\n");
         const Outcome outcome = run({"@127.0.0.1", "log.test"});
         EXPECT_EQ(outcome.status, 0);
-        EXPECT_EQ(outcome.out, answeredBlock("log.test"));
+        EXPECT_EQ(outcome.out.rfind(";; status: NOERROR, ", 0), 0u) << outcome.out;
         if (fileDebug == 0) {
             EXPECT_FALSE(std::filesystem::exists(work.path() / "DROMBLE.LOG"));
             continue;

@@ -1,0 +1,48 @@
+#include "app/terminal/answerblock.h"
+
+#include <vector>
+
+#include "dns/answertext.h"
+
+void appendTerminalLine(std::string& out, std::string_view line)
+{
+    for (std::size_t feed; (feed = line.find("\r\n")) != std::string_view::npos;) {
+        out.append(line.substr(0, feed)).push_back('\n');
+        line.remove_prefix(feed + 2);
+    }
+    out.append(line).push_back('\n');
+}
+
+void appendAnswerBlock(std::string& out, Presentation presentation, const AskedQuestion& asked,
+                       const QueryAnswer& answer, std::span<const std::string> notes)
+{
+    // A converted name's IDNA line goes before the notes said in flight.
+    std::vector<std::string> withIdna;
+    if (presentation != Presentation::Classic && !asked.unicodeName.empty()) {
+        withIdna.push_back(idnaNoteLine(asked));
+        withIdna.insert(withIdna.end(), notes.begin(), notes.end());
+        notes = withIdna;
+    }
+    switch (presentation) {
+    case Presentation::Classic:
+        appendTerminalLine(out, queryLine(asked));
+        for (const std::string& note : notes) {
+            appendTerminalLine(out, note);
+        }
+        for (const std::string& line : answer.classic.lines) {
+            appendTerminalLine(out, line);
+        }
+        appendTerminalLine(out, completeLine(answer.code, asked.name.c_str()));
+        break;
+    case Presentation::Full:
+        appendFullPresentation(out, answer, notes, "\n");
+        out.push_back('\n');
+        break;
+    case Presentation::Short:
+        appendShortPresentation(out, answer, "\n");
+        break;
+    case Presentation::Json:
+        appendJsonPresentation(out, {asked.name, asked.typeCode, asked.qclass}, answer, notes);
+        break;
+    }
+}
