@@ -9,7 +9,8 @@
 // being written again and decoded (fuzz/samemessage.h). The bytes received are also
 // decoded with the open rules, from a heap buffer of exactly their size, and every line of
 // their full presentation is made: each must be printable ASCII, and a question entry must
-// hold two tabs and a record line four, so that no byte of a reply adds a column.
+// hold two tabs and a record line four, so that no byte of a reply adds a column; and a
+// message that decoded whole must survive being written again and decoded with those rules.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,7 @@ void checkFullPresentation(const uint8_t* datagram, uint16_t count, uint16_t ide
         appendRecordLine(line, open, record);
         checkPresented(line, record.section == Section::Question ? 2 : 4);
     }
+    checkRoundTrip(open, DecodeRules::Open);
     delete[] received;
 }
 

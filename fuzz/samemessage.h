@@ -36,12 +36,14 @@ inline size_t longestEncoding(const Message& message)
 }
 
 // The round trip of a decoded message: one that decoded whole (no failure, no record with
-// a data fault) is written again with encodeMessage, and those bytes, decoded within the
-// limits of a reply over TCP, must give a message for which sameMessage holds and whose
-// classic lines are the same. A message that did not decode whole is not looked at. Aborts
-// when the round trip fails, or when a message is not written that would fit the reach of
-// a compression pointer even with no name compressed.
-inline void checkRoundTrip(const Message& message)
+// a data fault) is written again with encodeMessage, and those bytes, decoded with the same
+// rules within the limits of a reply over TCP (the open rules: of the bytes written), must
+// give a message for which sameMessage holds and, with the classic rules, whose classic
+// lines are the same. (The full presentation may differ: a name is written from its text,
+// in which a dot inside a label reads as one between labels.) A message that did not decode
+// whole is not looked at. Aborts when the round trip fails, or when a message is not written
+// that would fit the reach of a compression pointer even with no name compressed.
+inline void checkRoundTrip(const Message& message, DecodeRules rules = DecodeRules::Classic)
 {
     const bool whole =
         message.failure.kind == FailureKind::None &&
@@ -66,9 +68,14 @@ inline void checkRoundTrip(const Message& message)
     const auto length = uint16_t(encoded.size());
     const std::unique_ptr<uint8_t[]> bytes(new uint8_t[length]);
     std::memcpy(bytes.get(), encoded.data(), length);
-    const Message again = decodeMessage(bytes.get(), length, streamLimits(length));
+    const MessageLimits limits =
+        rules == DecodeRules::Open ? openLimits(length) : streamLimits(length);
+    const Message again = decodeMessage(bytes.get(), length, limits, rules);
     if (!sameMessage(message, again)) {
         std::abort();
+    }
+    if (rules == DecodeRules::Open) {
+        return;
     }
     // What the user sees of the two is the same too: the lines, the code and the names
     // offered to the name-server history.
