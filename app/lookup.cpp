@@ -5,21 +5,35 @@
 #include <utility>
 
 #include "app/bytetext.h"
+#include "app/debuglog.h"
 #include "app/history.h"
 #include "app/question.h"
+#include "app/servertext.h"
 #include "app/transcript.h"
 #include "core/errcodes.h"
 #include "core/settings.h"
 #include "core/sinks.h"
 #include "core/tracestream.h"
+#include "dns/answertext.h"
 #include "net/platform/socketaddress.h"
 #include "wire/recordtypes.h"
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+
+} // namespace
 
 LookupRequest::LookupRequest(LookupController& controller, const AskedQuestion& question)
     : QueryRequest(nullptr, question.typeCode), nameField(question.name), m_controller(controller)
 {
     name = nameField.c_str();
     qclass = question.qclass;
+    // A converted name is told first in the full presentation.
+    if (std::string idna = idnaNoteLine(question); !idna.empty()) {
+        m_notes.push_back(std::move(idna));
+    }
+    m_controller.countQuestion(+1);
 }
 
 QueryServer LookupRequest::server() const
@@ -27,24 +41,41 @@ QueryServer LookupRequest::server() const
     QueryServer server;
     if (const ServerResolver* resolved = m_controller.resolvedServer()) {
         server.address = resolved->socketAddress;
+        server.port = resolved->port();
     }
     return server;
 }
 
 void LookupRequest::note(const char* line)
 {
-    transcriptLine(line);
+    m_notes.emplace_back(line);
+    if (settings.Details != 0) {
+        writeLog(line);
+    } else {
+        transcriptLine(line);
+    }
 }
 
 void LookupRequest::complete(QueryAnswer& answer)
 {
-    for (const std::string& line : answer.classic.lines) {
-        transcriptLine(line.c_str());
+    if (settings.Details != 0) {
+        // The debug log keeps the classic lines whatever the transcript shows.
+        for (const std::string& line : answer.classic.lines) {
+            writeLog(line.c_str());
+        }
+        std::string block;
+        appendFullPresentation(block, answer, m_notes, LineEnd);
+        m_controller.appendFullBlock(block);
+    } else {
+        for (const std::string& line : answer.classic.lines) {
+            transcriptLine(line.c_str());
+        }
     }
     for (const std::string& name : answer.classic.nameServers) {
         offerNameServer(name.c_str());
     }
     m_controller.report(completeLine(answer.code, name));
+    m_controller.countQuestion(-1);
     delete this;
 }
 
@@ -53,8 +84,8 @@ void LookupRequest::abandoned()
     delete this;
 }
 
-ServerResolver::ServerResolver(LookupController& controller, std::string name)
-    : m_controller(controller), m_name(std::move(name))
+ServerResolver::ServerResolver(LookupController& controller, std::string name, uint16_t port)
+    : m_controller(controller), m_name(std::move(name)), m_port(port != 0 ? port : DnsPort)
 {
 }
 
@@ -172,6 +203,30 @@ void LookupController::lookup()
     }
 }
 
+void LookupController::countQuestion(int change)
+{
+    m_questionsInFlight += change;
+    m_boxes.showQuestionsInFlight(m_questionsInFlight);
+}
+
+void LookupController::appendFullBlock(std::string_view block)
+{
+    while (!block.empty()) {
+        const std::size_t end = block.find(LineEnd);
+        std::string_view line = block.substr(0, end);
+        block.remove_prefix(end == std::string_view::npos ? block.size() : end + LineEnd.size());
+        // Comment lines start with ";" (an owner's ";" is escaped); a record line's owner
+        // ends at its first tab, as escapes leave no tab inside a field.
+        const std::size_t tab = line.find('\t');
+        if (!line.starts_with(';') && tab != std::string_view::npos &&
+            !m_boxes.fitsFirstColumn(line.substr(0, tab))) {
+            m_transcript.appendUnlogged(line.substr(0, tab));
+            line.remove_prefix(tab); // the tab stays, before the next column
+        }
+        m_transcript.appendUnlogged(line);
+    }
+}
+
 const char* serverTextProblem(const std::string& text)
 {
     SocketAddress parsed = noAddress();
@@ -189,23 +244,17 @@ const char* serverTextProblem(const std::string& text)
 
 void LookupController::startServerLookup()
 {
-    if (const char* problem = serverTextProblem(m_serverText)) {
-        reportServerText(problem);
+    const ServerText parsed = parseServerText(m_serverText);
+    if (!parsed.problem.empty()) {
+        report(parsed.problem.c_str());
         return;
     }
-    ServerResolver* resolver = new (std::nothrow) ServerResolver(*this, m_serverText);
+    ServerResolver* resolver = new (std::nothrow) ServerResolver(*this, m_serverText, parsed.port);
     if (resolver == nullptr) {
         return;
     }
     // A lookup the platform refuses reports inside resolve(), which clears the pending
     // server again and deletes the resolver: it is set only while a lookup runs.
     m_pendingServer = resolver;
-    resolver->resolve(resolver->name().c_str(), timeoutSeconds(settings.InitialTimeout));
-}
-
-void LookupController::reportServerText(const char* what)
-{
-    TraceStream line;
-    line << what << m_serverText.c_str() << TraceStream::ends;
-    report(line.text);
+    resolver->resolve(parsed.host.c_str(), timeoutSeconds(settings.InitialTimeout));
 }

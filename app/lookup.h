@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/question.h"
 #include "dns/query.h"
@@ -26,6 +28,11 @@ public:
     // Selects the Name box's first `count` characters (all of a shorter name), so that
     // typing replaces the name.
     virtual void selectName(int count) = 0;
+    // Shows how many questions have been asked and not yet completed (0: none).
+    virtual void showQuestionsInFlight(int count) = 0;
+    // True when `text` ends before the results box's first tab stop, so that a tab after
+    // it lands on that stop.
+    virtual bool fitsFirstColumn(std::string_view text) const = 0;
 
 protected:
     ~LookupBoxes() = default;
@@ -36,15 +43,20 @@ protected:
 // in abandoned() when the engine goes first.
 class LookupRequest final : public QueryRequest {
 public:
-    // Copies the question's name and asks for its type and class, reporting to `controller`.
+    // Copies the question's name and asks for its type and class, reporting to `controller`,
+    // which counts it in flight until it completes.
     LookupRequest(LookupController& controller, const AskedQuestion& question);
 
-    // The server the controller has resolved at this moment; none while there is none.
+    // The server the controller has resolved at this moment, at the port written with its
+    // text; none while there is none.
     QueryServer server() const override;
-    // Writes the line to the transcript.
+    // Keeps the line for the full presentation, and writes it to the transcript, or only
+    // to the debug log while the full presentation is chosen (settings.Details).
     void note(const char* line) override;
-    // Writes the reply's lines, offers its name servers to the history, reports
-    // "Complete:", the code's name and the name, then releases the request.
+    // Writes the reply's classic lines, or with settings.Details its full presentation
+    // (the debug log still takes the classic lines), offers its name servers to the
+    // history, reports "Complete:", the code's name and the name, then releases the
+    // request.
     void complete(QueryAnswer& answer) override;
     void abandoned() override;
 
@@ -52,6 +64,8 @@ public:
 
 private:
     LookupController& m_controller;
+    // The note of a name converted to A-labels, then the lines said in flight, in order.
+    std::vector<std::string> m_notes;
 };
 
 // The lookup of the name server the user chose. It owns itself while its lookup runs;
@@ -59,19 +73,22 @@ private:
 // again by itself; after a failure it reports the error and deletes itself.
 class ServerResolver final : public Resolver {
 public:
-    // Keeps its own copy of the Name Server text.
-    ServerResolver(LookupController& controller, std::string name);
+    // Keeps its own copy of the Name Server text, and the port written with it (0: none).
+    ServerResolver(LookupController& controller, std::string name, uint16_t port);
 
     // Records the outcome in the controller's name-server state, then reports a failure or
     // runs the lookup again; may delete this resolver.
     void resolved(int16_t error) override;
 
-    // The Name Server text this resolver resolves.
+    // The Name Server text this resolver resolves, as typed (its port too).
     const std::string& name() const { return m_name; }
+    // The port the questions go to: the one written with the text, else DnsPort.
+    uint16_t port() const { return m_port; }
 
 private:
     LookupController& m_controller;
     const std::string m_name;
+    const uint16_t m_port;
 };
 
 // Why a Name Server text cannot be asked, as the start of the line that says so with the
@@ -112,15 +129,25 @@ public:
     ServerResolver* pendingServer() const { return m_pendingServer; }
     // Why the last name-server lookup failed; 0 when it did not.
     int16_t serverError() const { return m_serverError; }
+    // The questions sent (or waiting for a slot) that have not completed yet.
+    int questionsInFlight() const { return m_questionsInFlight; }
 
 private:
+    friend class LookupRequest;
     friend class ServerResolver;
 
-    // Resolves m_serverText; on success the lookup runs again by itself. A text meant as
-    // an IPv6 address that is none gets one line instead.
+    // Resolves the host of m_serverText (parseServerText: HOST, HOST:PORT, [V6]:PORT,
+    // HOST#PORT); on success the lookup runs again by itself. A text that cannot name a
+    // server gets one line instead.
     void startServerLookup();
-    // Writes `what` followed by the Name Server text.
-    void reportServerText(const char* what);
+    // One more question in flight (+1: a request is made) or one less (-1: it has
+    // completed), and the boxes show how many.
+    void countQuestion(int change);
+    // Appends a full presentation block (lines ended by CR LF) to the transcript, line by
+    // line and without the log. A record line whose owner does not fit the results box's
+    // first column goes on two lines: the owner, then a tab and its other columns, which
+    // so stand at the same tab stops as those of the other record lines.
+    void appendFullBlock(std::string_view block);
     // Takes `server` (null: none) as the resolved server and deletes the one it held, in
     // one step, so that nothing can read a discarded server.
     void setResolvedServer(ServerResolver* server);
@@ -136,4 +163,5 @@ private:
     ServerResolver* m_resolvedServer = nullptr; // owned
     ServerResolver* m_pendingServer = nullptr;  // owns itself
     int16_t m_serverError = 0;
+    int m_questionsInFlight = 0;
 };

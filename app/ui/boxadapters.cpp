@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QWidget>
 
 #include "app/ui/mainlayout.h"
 #include "app/ui/resultsbox.h"
@@ -130,4 +131,14 @@ void DialogLookupBoxes::selectName(int count)
 {
     // Selecting what is selected already changes nothing, so the box is not drawn again.
     m_layout.name->setSelection(0, std::min(count, int(m_layout.name->text().size())));
+}
+
+void DialogLookupBoxes::showQuestionsInFlight(int count)
+{
+    m_window.setWindowTitle(windowCaption(count));
+}
+
+bool DialogLookupBoxes::fitsFirstColumn(std::string_view text) const
+{
+    return ::fitsFirstColumn(*m_layout.results, m_layout.units, text);
 }

@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QPlainTextEdit;
+class QWidget;
 struct MainLayout;
 
 // The Name Server box (ControlId::NameServer) as the name-server list. Changing the list never
@@ -64,17 +65,24 @@ private:
     QTimer m_change;                  // the next change of the box, while one is due
 };
 
-// The Name, Name Server and Type boxes as the lookup reads them.
+// The Name, Name Server and Type boxes as the lookup reads them, the results box's first
+// column, and the window's caption, which tells how many questions are in flight.
 class DialogLookupBoxes final : public LookupBoxes {
 public:
-    explicit DialogLookupBoxes(const MainLayout& layout) : m_layout(layout) {}
+    DialogLookupBoxes(const MainLayout& layout, QWidget& window)
+        : m_layout(layout), m_window(window)
+    {
+    }
 
     std::string nameText() const override;
     std::string serverText() const override;
     int16_t typeIndex() const override;
     void closeServerList() override;
     void selectName(int count) override;
+    void showQuestionsInFlight(int count) override;
+    bool fitsFirstColumn(std::string_view text) const override;
 
 private:
     const MainLayout& m_layout;
+    QWidget& m_window;
 };

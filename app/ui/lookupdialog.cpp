@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include "app/ui/boxadapters.h"
 #include "app/ui/resultsbox.h"
 #include "app/ui/strings.h"
+#include "app/ui/typelistsearch.h"
 #include "core/settings.h"
 #include "core/sinks.h"
 #include "wire/recordtypes.h"
@@ -41,7 +43,7 @@ LookupDialog::LookupDialog(const EngineSeams& seams)
 {
     m_nameServers = std::make_unique<ComboBoxNameServers>(*m_layout.nameServer);
     m_resultsView = std::make_unique<ResultsBoxView>(*m_layout.results);
-    m_boxes = std::make_unique<DialogLookupBoxes>(m_layout);
+    m_boxes = std::make_unique<DialogLookupBoxes>(m_layout, *this);
     m_sinks = std::make_unique<AppSinks>(*m_resultsView, *m_nameServers);
     m_controller = std::make_unique<LookupController>(*m_boxes, m_sinks->transcript(),
                                                       *m_nameServers, m_engine);
@@ -72,7 +74,14 @@ LookupDialog::~LookupDialog()
 void LookupDialog::initialise()
 {
     // Qt centres a window without an owner on the screen by itself.
+    m_details = addDetailsMenuItem(*this);
     connect(addAboutMenuItem(*this), &QAction::triggered, this, &LookupDialog::openAbout);
+    auto* clear = new QAction(QString::fromLatin1(strings::ClearMenuItem), this);
+    connect(clear, &QAction::triggered, this, [this] {
+        m_sinks->transcript().clear();
+        m_sinks->transcript().show();
+    });
+    addResultsMenuItems(*m_layout.results, {m_details, clear});
 
     // The results box: its font, read-only, its tab stops; then the resize margins and
     // the minimum size, from where the boxes stand now.
@@ -84,11 +93,16 @@ void LookupDialog::initialise()
         m_controller->report(failure->c_str());
     }
     m_engine.configure(engineLimits(settings));
+    // The item follows the setting, and the setting the item: the next reply shows as chosen.
+    m_details->setChecked(settings.Details != 0);
+    connect(m_details, &QAction::toggled, this,
+            [](bool checked) { settings.Details = checked ? 1 : 0; });
 
     for (int16_t row = 0; row < TypeListSize; ++row) {
         m_layout.type->addItem(QString::fromLatin1(typeListEntry(row).typeListLabel));
     }
     m_layout.type->setCurrentIndex(AllRecordsRow);
+    new TypeListSearch(*m_layout.type); // owned by the list
 
     loadNameServerList(*m_nameServers);
 

@@ -13,6 +13,7 @@ class AppSinks;
 class ComboBoxNameServers;
 class DialogLookupBoxes;
 class LookupController;
+class QAction;
 class ResultsBoxView;
 
 // The main dialog: the program's only window, running modally for the whole run. It
@@ -30,10 +31,11 @@ public:
     // controller reference, then uninstalls the sinks.
     ~LookupDialog() override;
 
-    // Runs once before the dialog is first shown: results box, settings, Type list,
-    // name-server list, timer, sockets interface, start-up log lines and the lookup of the
-    // local host's name. When the timer cannot start, tells the user "Out of Timers" and
-    // ends the process with status 1.
+    // Runs once before the dialog is first shown: the menus ("Full details" and "About" in
+    // the dialog's, "Full details" and "Clear" after the results box's own items), results
+    // box, settings, Type list, name-server list, timer, sockets interface, start-up log
+    // lines and the lookup of the local host's name. When the timer cannot start, tells the
+    // user "Out of Timers" and ends the process with status 1.
     void initialise();
     // Runs once when the window goes: cancels every active service, stops the sockets
     // interface and saves the settings; a save that fails says so on standard error.
@@ -46,6 +48,8 @@ public:
     LookupController& controller() { return *m_controller; }
     const QueryEngine& engine() const { return m_engine; }
     AppSinks& sinks() { return *m_sinks; }
+    // The "Full details" item of both menus (null before initialise).
+    QAction* detailsItem() const { return m_details; }
     // The id of the one-second timer; 0 before initialise.
     int timerId() const { return m_host.tickId(); }
 
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<ComboBoxNameServers> m_nameServers;
     std::unique_ptr<ResultsBoxView> m_resultsView;
     std::unique_ptr<DialogLookupBoxes> m_boxes;
+    QAction* m_details = nullptr; // owned by the dialog
     std::unique_ptr<AppSinks> m_sinks;
     // Takes its limits from the settings at initialisation; goes after the controller, and
     // abandons the questions still waiting or in flight.

@@ -7,7 +7,10 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +19,28 @@
 #include <algorithm>
 
 namespace {
+
+// Hands the window's key back to the window when a box would take it for itself. On an X11
+// desktop a line edit takes Ctrl+D as the key that deletes the character after the cursor
+// (and an editable combo box asks its line edit), so the window's shortcut would never run
+// while the Name or Name Server box has the focus.
+class WindowKeyFilter final : public QObject {
+public:
+    WindowKeyFilter(const QKeySequence& key, QObject* parent) : QObject(parent), m_key(key) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride &&
+            QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) == m_key) {
+            event->ignore(); // no box claims it: the shortcut runs
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const QKeySequence m_key;
+};
 
 // A box's place in the template, in dialog units.
 struct Place {
@@ -155,9 +180,36 @@ QSize minimumClientSize(const MainLayout& layout)
     return QSize(mark.x() + mark.width(), mark.y() + mark.height());
 }
 
+QString windowCaption(int questionsInFlight)
+{
+    QString caption = QString::fromLatin1(strings::ApplicationTitle);
+    if (questionsInFlight > 0) {
+        caption += QString::fromLatin1(strings::InFlightSeparator) +
+                   QString::number(questionsInFlight) +
+                   QString::fromLatin1(questionsInFlight == 1 ? strings::OneQuestionInFlight
+                                                              : strings::QuestionsInFlight);
+    }
+    return caption;
+}
+
 QAction* addAboutMenuItem(QDialog& dialog)
 {
     auto* item = new QAction(QString::fromLatin1(strings::AboutMenuItem), &dialog);
+    dialog.addAction(item);
+    dialog.setContextMenuPolicy(Qt::ActionsContextMenu);
+    return item;
+}
+
+QAction* addDetailsMenuItem(QDialog& dialog)
+{
+    auto* item = new QAction(QString::fromLatin1(strings::DetailsMenuItem), &dialog);
+    item->setCheckable(true);
+    item->setShortcut(QKeySequence(QString::fromLatin1(strings::DetailsKey)));
+    item->setShortcutVisibleInContextMenu(true);
+    auto* filter = new WindowKeyFilter(item->shortcut(), item);
+    for (QWidget* box : dialog.findChildren<QWidget*>()) {
+        box->installEventFilter(filter);
+    }
     dialog.addAction(item);
     dialog.setContextMenuPolicy(Qt::ActionsContextMenu);
     return item;

@@ -3,6 +3,7 @@
 #include "app/ui/dialogunits.h"
 
 #include <QSize>
+#include <QString>
 
 class QAction;
 class QComboBox;
@@ -56,6 +57,14 @@ void fitResultsBox(const MainLayout& layout, const ResizeMargins& margins, const
 // of the hidden frame 1006. Meant for QWidget::setMinimumSize of the dialog.
 QSize minimumClientSize(const MainLayout& layout);
 
+// The main dialog's caption: "Dromble", and while questions are in flight how many
+// ("Dromble - 1 question in flight", "Dromble - 3 questions in flight").
+QString windowCaption(int questionsInFlight);
+
 // Puts the item "&About Dromble..." into the dialog's context menu (a right click on the
 // dialog) and returns it; its `triggered` signal is the request to open the About box.
 QAction* addAboutMenuItem(QDialog& dialog);
+// Puts the checkable item "&Full details" into the dialog's context menu and returns it.
+// Its key, Ctrl+D (shown beside it in every menu that holds it), works anywhere in the
+// window, in the boxes the dialog holds now too (the Name and Name Server boxes).
+QAction* addDetailsMenuItem(QDialog& dialog);

@@ -3,8 +3,11 @@
 #include "app/ui/dialogunits.h"
 
 #include <algorithm>
+#include <memory>
 
+#include <QFontMetricsF>
 #include <QList>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QString>
@@ -94,6 +97,26 @@ void setUpResultsBox(QPlainTextEdit& box, const DialogUnits& units)
     QObject::connect(
         document, &QTextDocument::contentsChange, &box,
         [document](int position, int, int added) { keepShapedLines(*document, position, added); });
+}
+
+bool fitsFirstColumn(const QPlainTextEdit& box, const DialogUnits& units, std::string_view text)
+{
+    const QFontMetricsF metrics(box.document()->defaultFont());
+    return metrics.horizontalAdvance(textOf(text) + QLatin1Char(' ')) <
+           horizontalPixels(units, TabStops[0]);
+}
+
+void addResultsMenuItems(QPlainTextEdit& box, const QList<QAction*>& items)
+{
+    box.setContextMenuPolicy(Qt::CustomContextMenu);
+    // A scroll area reports the place in its viewport's coordinates.
+    QObject::connect(&box, &QWidget::customContextMenuRequested, &box,
+                     [&box, items](const QPoint& place) {
+                         const std::unique_ptr<QMenu> menu(box.createStandardContextMenu(place));
+                         menu->addSeparator();
+                         menu->addActions(items);
+                         menu->exec(box.viewport()->mapToGlobal(place));
+                     });
 }
 
 void showResults(QPlainTextEdit& box, std::string_view text)

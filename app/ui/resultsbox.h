@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
 
 #include <cstddef>
 #include <string_view>
 
+class QAction;
 class QPlainTextEdit;
 struct DialogUnits;
 
@@ -19,6 +21,14 @@ QFont resultsFont();
 // taken only when it lies past the text before the tab, so the 0 stop never is; a tab
 // past the fourth stop goes on to the next multiple of 32 dialog units.
 void setUpResultsBox(QPlainTextEdit& box, const DialogUnits& units);
+
+// True when `text` (UTF-8), and a space after it, end before the first tab stop of a box set
+// up with `units`: a tab after the text then lands on that stop.
+bool fitsFirstColumn(const QPlainTextEdit& box, const DialogUnits& units, std::string_view text);
+
+// Gives the box a context menu of its own items (Copy, Select All), then a separator and
+// `items`, in that order.
+void addResultsMenuItems(QPlainTextEdit& box, const QList<QAction*>& items);
 
 // Replaces the whole text of the box with `text` (UTF-8; bytes that are not valid UTF-8
 // show as the replacement character; CR LF, a lone CR or a lone LF ends a line) and

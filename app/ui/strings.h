@@ -1,15 +1,25 @@
 #pragma once
 
-// Dromble's own texts: the window captions, the About item of the main dialog's menu and
-// the paragraphs of the About box.
+// Dromble's own texts: the window captions, the items of the main dialog's menus and the
+// paragraphs of the About box.
 namespace strings {
 
 // The application's title: the main dialog's caption and the caption of its message boxes.
 inline constexpr char ApplicationTitle[] = "Dromble";
 inline constexpr char AboutCaption[] = "About Dromble";
+// What the caption adds while questions are in flight: " - 1 question in flight",
+// " - 3 questions in flight".
+inline constexpr char InFlightSeparator[] = " - ";
+inline constexpr char OneQuestionInFlight[] = " question in flight";
+inline constexpr char QuestionsInFlight[] = " questions in flight";
 
 // String 101: the menu item that opens the About box.
 inline constexpr char AboutMenuItem[] = "&About Dromble...";
+// The checkable item of both menus that shows replies in the full presentation, and its key.
+inline constexpr char DetailsMenuItem[] = "&Full details";
+inline constexpr char DetailsKey[] = "Ctrl+D";
+// The item of the results box's menu that empties the transcript.
+inline constexpr char ClearMenuItem[] = "C&lear";
 
 // The first line of the About text, with its leading space.
 inline constexpr char VersionLine[] = " Dromble version " DROMBLE_VERSION " (16bit)";

@@ -1,7 +1,8 @@
 // The lookup controller on its own, with plain stand-ins for the dialog's boxes, an engine
 // of its own and a name server on loopback: what it asks of the boxes, what its requests
-// ask on the wire (a Type selection outside the table among them) and its name-server
-// state. The server records every question and answers none, so each question stays in
+// ask on the wire (a Type selection outside the table among them), its name-server state,
+// the questions it counts in flight and the full presentation it writes. The server records
+// every question and answers none unless a test scripts it, so each question stays in
 // flight until the test ends.
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/lookup.h"
 #include "app/sockethost.h"
 #include "app/transcript.h"
+#include "core/settings.h"
 #include "dns/query.h"
 #include "net/platform/socketaddress.h"
 #include "tests/app/appdatatestsupport.h"
@@ -22,6 +24,7 @@
 #include "tests/support/pump.h"
 #include "tests/support/question.h"
 #include "tests/support/responder.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -35,12 +38,16 @@ public:
     int16_t typeIndex() const override { return type; }
     void closeServerList() override { ++listsClosed; }
     void selectName(int count) override { selections.push_back(count); }
+    void showQuestionsInFlight(int count) override { inFlightShown.push_back(count); }
+    // A column of 24 characters.
+    bool fitsFirstColumn(std::string_view text) const override { return text.size() < 24; }
 
     std::string name;
     std::string server;
-    int16_t type = 15; // All records (ALL)
+    int16_t type = AllRecordsRow;
     int listsClosed = 0;
     std::vector<int> selections;
+    std::vector<int> inFlightShown;
 };
 
 class LookupControllerTest : public ::testing::Test {
@@ -111,7 +118,7 @@ TEST_F(LookupControllerTest, EveryLookupClosesTheListAndSelectsTheWholeName)
 TEST_F(LookupControllerTest, ATypeRowOutsideTheTableAsksForAllRecords)
 {
     boxes.name = "example.test";
-    for (const int16_t row : {int16_t(-1), int16_t(16), int16_t(32767)}) {
+    for (const int16_t row : {int16_t(-1), TypeListSize, int16_t(32767)}) {
         boxes.type = row;
         controller.lookup();
     }
@@ -289,6 +296,123 @@ TEST_F(LookupControllerTest, AServerTextMeantAsAnIpv6AddressThatIsNoneSendsNothi
             << shown;
     }
     EXPECT_EQ(asked(), Asked{});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LookupControllerTest, TheBoxesAreToldHowManyQuestionsAreInFlightUntilNoneIs)
+{
+    // One slot: the second and the third question wait for it, and count as well.
+    engine.configure({1, 10});
+    nameServer.script = [this](const Responder::Datagram& question) {
+        nameServer.reply(question, answerTo(question.data));
+    };
+    boxes.name = "example.test";
+    for (int asked = 0; asked < 3; ++asked) {
+        controller.lookup();
+    }
+    EXPECT_EQ(controller.questionsInFlight(), 3);
+    EXPECT_EQ(boxes.inFlightShown, (std::vector<int>{1, 2, 3}));
+    ASSERT_TRUE(pumpUntil([this] { return controller.questionsInFlight() == 0; }));
+    EXPECT_EQ(boxes.inFlightShown, (std::vector<int>{1, 2, 3, 2, 1, 0}));
+}
+
+TEST_F(LookupControllerTest, AServerTextWithAPortSendsItsQuestionsToThatPort)
+{
+    // An engine without the port seam: each question goes to its server's own port.
+    QueryEngine serversOwnPorts;
+    LookupController own{boxes, transcript, servers, serversOwnPorts};
+    Responder v6Server("::1");
+    const std::string port = std::to_string(nameServer.port());
+    const std::string v6 = "[::1]:" + std::to_string(v6Server.port());
+    boxes.name = "example.test";
+    for (const std::string& text : {"127.0.0.1:" + port, "127.0.0.1#" + port, v6}) {
+        SCOPED_TRACE(text);
+        boxes.server = text;
+        own.lookup(); // resolves the host, then asks by itself
+        ASSERT_TRUE(pumpUntil([&] { return own.pendingServer() == nullptr; }));
+        ASSERT_NE(own.resolvedServer(), nullptr);
+        EXPECT_EQ(own.lastServerText(), text);
+    }
+    EXPECT_EQ(asked(), Asked(2, {"example.test", 255}));
+    ASSERT_TRUE(pumpUntil([&] { return v6Server.received.size() == 1; }));
+    EXPECT_EQ(askedName(v6Server.received[0].data), "example.test");
+    // The history keeps each text as typed, its port too.
+    EXPECT_EQ(servers.entries, (std::vector<std::string>{"", "127.0.0.1", "127.0.0.1:" + port,
+                                                         "127.0.0.1#" + port, v6}));
+
+    // Without a port, questions go to port 53.
+    boxes.name.clear();
+    boxes.server = "127.0.0.1";
+    own.lookup();
+    ASSERT_TRUE(pumpUntil([&] { return own.pendingServer() == nullptr; }));
+    ASSERT_NE(own.resolvedServer(), nullptr);
+    EXPECT_EQ(own.resolvedServer()->port(), 53);
+}
+
+TEST_F(LookupControllerTest, ABrokenServerTextGetsItsLineAndIsNotLookedUp)
+{
+    boxes.name = "example.test";
+    boxes.server = "127.0.0.1:99999";
+    controller.lookup();
+    EXPECT_EQ(controller.pendingServer(), nullptr);
+    EXPECT_EQ(controller.resolvedServer(), nullptr);
+    ASSERT_FALSE(view.shown.empty());
+    EXPECT_EQ(view.shown.back(),
+              "Not a valid port (1 to 65535) in name server: 127.0.0.1:99999\r\n");
+    EXPECT_EQ(asked(), Asked{});
+}
+
+// The full presentation is chosen for the whole test.
+class FullDetailsTest : public LookupControllerTest {
+protected:
+    void SetUp() override
+    {
+        settings.Details = 1;
+        LookupControllerTest::SetUp();
+    }
+    void TearDown() override
+    {
+        LookupControllerTest::TearDown();
+        settings = m_saved;
+    }
+
+private:
+    Settings m_saved = settings;
+};
+
+TEST_F(FullDetailsTest, AnOwnerWiderThanTheFirstColumnGoesOnALineOfItsOwn)
+{
+    const std::string reversed =
+        "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa";
+    nameServer.script = [&](const Responder::Datagram& question) {
+        nameServer.reply(
+            question,
+            serverReplyTo(question.data)
+                .answer(addressRecord()) // example.test. (13 characters) fits
+                .answer(DnsRecord(DnsName(reversed), 12, DnsRdata().name("host.example.test")))
+                .answer(DnsRecord(DnsName("abcdefghijklmnopqrstuvw"), 1,
+                                  DnsRdata().ipv4("192.0.2.1"))) // 24 characters with its dot
+                .wire());
+    };
+    boxes.name = "example.test";
+    controller.lookup();
+    ASSERT_TRUE(pumpUntil([this] { return controller.questionsInFlight() == 0; }));
+
+    const std::string text(transcript.text());
+    const std::string records = "example.test.\t300\tIN\tA\t10.1.2.3\r\n" + reversed +
+                                ".\r\n"
+                                "\t300\tIN\tPTR\thost.example.test.\r\n"
+                                "abcdefghijklmnopqrstuvw.\r\n"
+                                "\t300\tIN\tA\t192.0.2.1\r\n";
+    EXPECT_NE(text.find(";; ANSWER SECTION:\r\n" + records + ";; SERVER: "), std::string::npos)
+        << text;
+    // The frame of the question stays as it is.
+    EXPECT_TRUE(text.starts_with("Query:All records (ALL):example.test\r\n;; status: NOERROR"))
+        << text;
+    EXPECT_TRUE(text.ends_with(" ms\r\nComplete: example.test\r\n\r\n")) << text;
 }
 
 } // namespace

@@ -179,7 +179,12 @@ void DialogTest::writeResolvConf(const std::string& text)
 
 void DialogTest::openDialog()
 {
-    dialog = std::make_unique<LookupDialog>(EngineSeams{.questionPort = nameServer.port()});
+    openDialogWith(EngineSeams{.questionPort = nameServer.port()});
+}
+
+void DialogTest::openDialogWith(const EngineSeams& seams)
+{
+    dialog = std::make_unique<LookupDialog>(seams);
     dialog->initialise();
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));

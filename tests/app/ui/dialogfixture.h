@@ -59,6 +59,9 @@ protected:
     // Makes the dialog, its engine's questions going to the scripted name server,
     // initialises it and shows it.
     void openDialog();
+    // The same with the engine's seams given whole (questionPort 0: each question goes to
+    // the port of its server's text).
+    void openDialogWith(const EngineSeams& seams);
     // Presses Close and destroys the dialog.
     void closeDialog();
 

@@ -18,6 +18,7 @@
 #include "dns/query.h"
 #include "tests/app/ui/boxwithid.h"
 #include "tests/support/pump.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ constexpr int AddressRow = 0;
 constexpr int MailExchangeRow = 7;
 constexpr int NameServerRow = 8;
 constexpr int CaaRow = 14;
-constexpr int AllRecordsRow = 15;
 
 // The text of the About box's static text 1011.
 QString aboutTextOf(const QWidget& about)
@@ -344,6 +344,28 @@ TEST_F(LookupDialogTest, ANameAsLongAsTheWireAllowsIsAskedAndOneByteMoreIsRefuse
     EXPECT_EQ(nameServer.received.size(), 1u);
 }
 
+TEST_F(LookupDialogTest, TheNameBoxTakesANameWhoseEscapesMakeItFourTimesAsLong)
+{
+    openWithServer();
+    // Every byte written as \DDD: 1003 characters for the 255 bytes of the longest name.
+    const auto escaped = [](std::size_t bytes) {
+        std::string text;
+        for (std::size_t i = 0; i < bytes; ++i) {
+            text += "\\097";
+        }
+        return text;
+    };
+    const std::string typed =
+        escaped(63) + "." + escaped(63) + "." + escaped(63) + "." + escaped(61);
+    typeName(typed);
+    EXPECT_EQ(dialog->layout().name->text().toStdString(), typed);
+    pressLookup();
+    ASSERT_TRUE(pumpUntil([&] { return nameServer.received.size() == 1; })) << transcript();
+    EXPECT_EQ(askedName(nameServer.received[0].data),
+              std::string(63, 'a') + "." + std::string(63, 'a') + "." + std::string(63, 'a') + "." +
+                  std::string(61, 'a'));
+}
+
 TEST_F(LookupDialogTest, LookupIsEnabledWhileTheNameBoxHoldsText)
 {
     openDialog();
@@ -361,17 +383,82 @@ TEST_F(LookupDialogTest, TheTypeListShowsTheTableWithAllRecordsSelected)
 {
     openDialog();
     const QComboBox* type = dialog->layout().type;
+    // The rows of old keep their places; the types of today follow; All records stays last.
     const char* labels[] = {"Address (A)",          "Canonical (CNAME)",  "Host Info (HINFO)",
                             "Mail Box (MB)",        "Mail Group (MG)",    "Mail Info (MINFO)",
                             "Mail Rename (MR)",     "Mail Exchange (MX)", "Name Server (NS)",
                             "IPv6 Address (AAAA)",  "Pointer (PTR)",      "Text (TXT)",
-                            "Zone Authority (SOA)", "Service (SRV)",      "CA Authorization (CAA)",
-                            "All records (ALL)"};
-    ASSERT_EQ(type->count(), 16);
-    for (int row = 0; row < 16; ++row) {
+                            "Zone Authority (SOA)", "Service (SRV)",      "CA Authorization (CAA)"};
+    ASSERT_EQ(type->count(), TypeListSize);
+    for (int row = 0; row < int(std::size(labels)); ++row) {
         EXPECT_EQ(type->itemText(row), QString::fromLatin1(labels[row]));
     }
+    for (int row = int(std::size(labels)); row < TypeListSize; ++row) {
+        EXPECT_EQ(type->itemText(row),
+                  QString::fromLatin1(typeListEntry(int16_t(row)).typeListLabel));
+    }
+    EXPECT_GE(type->findText(QStringLiteral("Delegation Signer (DS)")), int(std::size(labels)));
+    EXPECT_EQ(type->itemText(TypeListSize - 1), QStringLiteral("All records (ALL)"));
     EXPECT_EQ(type->currentIndex(), AllRecordsRow);
+}
+
+TEST_F(LookupDialogTest, TypingAMnemonicOnTheTypeListAsksForItsType)
+{
+    openWithServer();
+    QComboBox* type = dialog->layout().type;
+    type->setFocus();
+    // The list's own search would stop at the first label that starts with a "D".
+    QTest::keyClicks(type, QStringLiteral("ds"));
+    EXPECT_EQ(type->currentText(), QStringLiteral("Delegation Signer (DS)"));
+    ASSERT_TRUE(askAndComplete("example.test"));
+    EXPECT_EQ(transcriptLines().front(), "Query:Delegation Signer (DS):example.test");
+    ASSERT_EQ(nameServer.received.size(), 1u);
+    EXPECT_EQ(askedType(nameServer.received[0].data), 43);
+}
+
+TEST_F(LookupDialogTest, TheCaptionTellsHowManyQuestionsAreInFlight)
+{
+    writeSettingsFile("[Settings]\nClientTimeout=1\n");
+    openWithServer();
+    ASSERT_TRUE(askAndComplete("settled.example.test")); // the server is resolved
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dromble"));
+
+    nameServer.script = nullptr; // a server that never answers
+    typeName("one.example.test");
+    pressLookup();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dromble - 1 question in flight"));
+    for (const char* name : {"two.example.test", "three.example.test"}) {
+        typeName(name);
+        pressLookup();
+    }
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dromble - 3 questions in flight"));
+    ASSERT_TRUE(pumpUntil([&] { return nameServer.received.size() == 4; }));
+
+    // Each times out; the caption is the classic one again once none is left.
+    tickTimer();
+    tickTimer();
+    ASSERT_TRUE(waitForLine("Complete:TIMEOUT three.example.test"));
+    EXPECT_TRUE(hasLine("Complete:TIMEOUT one.example.test"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dromble"));
+}
+
+TEST_F(LookupDialogTest, AServerWithAPortIsAskedThereAndKeptAsTyped)
+{
+    // No port seam: each question goes to the port written with its server.
+    openDialogWith({});
+    const std::string port = std::to_string(nameServer.port());
+    for (const std::string& server : {"127.0.0.1:" + port, "localhost#" + port}) {
+        SCOPED_TRACE(server);
+        typeServer(server);
+        const std::size_t asked = nameServer.received.size();
+        ASSERT_TRUE(askAndComplete("example.test"));
+        EXPECT_EQ(nameServer.received.size(), asked + 1);
+        EXPECT_EQ(dialog->controller().lastServerText(), server);
+    }
+    const QComboBox* servers = dialog->layout().nameServer;
+    ASSERT_EQ(servers->count(), 3);
+    EXPECT_EQ(servers->itemText(1).toStdString(), "127.0.0.1:" + port);
+    EXPECT_EQ(servers->itemText(2).toStdString(), "localhost#" + port);
 }
 
 TEST_F(LookupDialogTest, TheResultsBoxFollowsTheWindowWhichStopsAtTheHiddenFrame)

@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -390,6 +392,76 @@ TEST_F(MainLayoutTest, ARightClickOnTheDialogOffersTheAboutItem)
     EXPECT_TRUE(click.isAccepted());
     EXPECT_EQ(requests.count(), 1);
     EXPECT_EQ(offered, QStringList{QStringLiteral("&About Dromble...")});
+}
+
+TEST(WindowCaption, IsDrombleAndTellsHowManyQuestionsAreInFlight)
+{
+    EXPECT_EQ(windowCaption(0), QStringLiteral("Dromble"));
+    EXPECT_EQ(windowCaption(1), QStringLiteral("Dromble - 1 question in flight"));
+    EXPECT_EQ(windowCaption(3), QStringLiteral("Dromble - 3 questions in flight"));
+    EXPECT_EQ(windowCaption(1000), QStringLiteral("Dromble - 1000 questions in flight"));
+}
+
+bool isCtrlD(const QKeyEvent& key)
+{
+    return key.keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_D);
+}
+
+// A line edit with the key scheme of X11 desktops, where Ctrl+D deletes the character after
+// the cursor: it claims the key before any shortcut may take it.
+class X11SchemeEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && isCtrlD(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* key) override
+    {
+        if (isCtrlD(*key)) {
+            del();
+            return;
+        }
+        QLineEdit::keyPressEvent(key);
+    }
+};
+
+TEST_F(MainLayoutTest, TheDetailsItemIsCheckableAndItsKeyWorksInTheEditBoxesToo)
+{
+    // The boxes that edit text take Ctrl+D for their own, as on an X11 desktop.
+    auto* nameServerEdit = new X11SchemeEdit;
+    layout.nameServer->setLineEdit(nameServerEdit);
+    auto* otherEdit = new X11SchemeEdit(&dialog);
+    QAction* item = addDetailsMenuItem(dialog);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("&Full details"));
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::ControlModifier | Qt::Key_D));
+    EXPECT_TRUE(item->isShortcutVisibleInContextMenu());
+    EXPECT_TRUE(dialog.actions().contains(item));
+    EXPECT_EQ(dialog.contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    showAndActivate();
+    bool expected = false;
+    for (QLineEdit* edit : {nameServerEdit, otherEdit}) {
+        edit->setText(QStringLiteral("example.test"));
+        edit->setFocus();
+        edit->setCursorPosition(0);
+        QTest::keyClick(edit, Qt::Key_D, Qt::ControlModifier);
+        expected = !expected;
+        EXPECT_EQ(item->isChecked(), expected);
+        EXPECT_EQ(edit->text(), QStringLiteral("example.test"));
+    }
+    // Other keys still reach the boxes.
+    QTest::keyClick(otherEdit, Qt::Key_Delete);
+    EXPECT_EQ(otherEdit->text(), QStringLiteral("xample.test"));
 }
 
 } // namespace

@@ -3,13 +3,19 @@
 #include "app/ui/resultsbox.h"
 #include "tests/support/qtprinters.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +138,57 @@ TEST_F(ResultsBoxTest, ATabPastAWideColumnGoesToTheNextStop)
             expected = stop;
     ASSERT_GT(expected, 0) << "the column is wider than every stop";
     EXPECT_EQ(after, expected);
+}
+
+TEST_F(ResultsBoxTest, ATextThatFitsTheFirstColumnHasTheTabAfterItReachTheFirstStop)
+{
+    // Texts of growing width: those said to fit put what follows their tab at the first
+    // stop; the widest do not fit.
+    int fitting = 0;
+    for (int length = 1; length <= 60; ++length) {
+        const std::string text(std::size_t(length), 'n');
+        if (!fitsFirstColumn(box, units, text)) {
+            continue;
+        }
+        ++fitting;
+        box.setPlainText(QString::fromStdString(text) + QStringLiteral("\t300"));
+        EXPECT_EQ(xOf(length + 1), 100 * 7 / 4) << length;
+    }
+    EXPECT_GT(fitting, 0);
+    EXPECT_FALSE(fitsFirstColumn(box, units, std::string(60, 'n')));
+}
+
+TEST_F(ResultsBoxTest, ItsMenuOffersItsOwnItemsThenTheGivenOnes)
+{
+    QAction first(QStringLiteral("&First"));
+    QAction second(QStringLiteral("&Second"));
+    addResultsMenuItems(box, {&first, &second});
+    QSignalSpy chosen(&second, &QAction::triggered);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+
+    QStringList offered;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        watch.stop();
+        for (const QAction* action : menu->actions())
+            offered << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QTest::keyClick(menu, Qt::Key_S);
+        menu->close();
+    });
+    watch.start(5);
+    const QPoint where(3, 3);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, where, box.viewport()->mapToGlobal(where));
+    QApplication::sendEvent(box.viewport(), &click);
+    ASSERT_GE(offered.size(), 4) << offered.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(offered.front().startsWith(QStringLiteral("&Copy")));
+    EXPECT_EQ(
+        offered.mid(offered.size() - 3),
+        (QStringList{QStringLiteral("-"), QStringLiteral("&First"), QStringLiteral("&Second")}));
+    EXPECT_EQ(chosen.count(), 1);
 }
 
 TEST_F(ResultsBoxTest, ShowingATranscriptReplacesTheTextLineByLine)
