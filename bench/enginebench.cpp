@@ -45,6 +45,8 @@ public:
     int16_t typeIndex() const override { return AddressRow; }
     void closeServerList() override {}
     void selectName(int) override {}
+    void showQuestionsInFlight(int) override {}
+    bool fitsFirstColumn(std::string_view) const override { return true; }
 
 private:
     const std::string m_server;
