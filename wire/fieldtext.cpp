@@ -1,5 +1,7 @@
 #include "wire/fieldtext.h"
 
+#include <charconv>
+
 #include "core/addresstext.h"
 #include "wire/textescape.h"
 
@@ -13,6 +15,12 @@ void appendShown(std::string& out, const uint8_t* bytes, uint16_t n)
     const size_t start = out.size();
     out.resize(start + shownLength(bytes, n));
     writeShown(out.data() + start, bytes, n);
+}
+
+void appendDecimal(std::string& out, uint32_t value)
+{
+    char digits[10];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 void appendCharacterString(std::string& out, const uint8_t* bytes, size_t n, bool quoted)

@@ -9,6 +9,9 @@
 // Appends n bytes in the form textescape shows them (control bytes and DEL as "\DDD").
 void appendShown(std::string& out, const uint8_t* bytes, uint16_t n);
 
+// Appends a number in decimal digits.
+void appendDecimal(std::string& out, uint32_t value);
+
 // Appends n bytes as a character-string of the presentation format (RFC 1035 section 5.1):
 // '"' and '\' after a backslash, every byte outside 0x21..0x7E as a backslash and three
 // decimal digits, but a space as it is when the string is `quoted` in double quotes.

@@ -1,21 +1,13 @@
 #include "wire/presentation.h"
-
-#include <charconv>
-
 #include "wire/classiclines.h"
+#include "wire/fieldtext.h"
 
 namespace {
-
-void appendNumber(std::string& out, uint32_t value)
-{
-    char digits[10];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
 
 void appendCount(std::string& out, const char* label, uint16_t count)
 {
     out += label;
-    appendNumber(out, count);
+    appendDecimal(out, count);
 }
 
 } // namespace
@@ -25,7 +17,7 @@ void appendHeaderLine(std::string& out, const Header& header)
     out += ";; status: ";
     out += rcodeName(header.rcode);
     out += ", id: ";
-    appendNumber(out, header.id);
+    appendDecimal(out, header.id);
     out += ", opcode: ";
     out += opcodeName(header.opcode);
     out += ", flags:";
@@ -69,7 +61,7 @@ void appendRecordLine(std::string& out, const Message& message, const Record& re
     appendPresentedName(out, message, record.ownerAt);
     out += '\t';
     if (!question) {
-        appendNumber(out, record.ttl);
+        appendDecimal(out, record.ttl);
         out += '\t';
     }
     out += className(record.rrClass);

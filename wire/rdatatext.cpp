@@ -17,12 +17,6 @@ namespace {
 // usual presentation tools print them on one line.
 constexpr size_t ChunkSize = 56;
 
-void appendNumber(std::string& out, uint32_t value)
-{
-    char digits[10];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-}
-
 // Puts one space after every ChunkSize characters that `out` holds from `from`.
 void cutIntoChunks(std::string& out, size_t from)
 {
@@ -92,7 +86,7 @@ void appendTime(std::string& out, uint32_t seconds)
     const uint32_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
     const uint32_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
     const uint32_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    appendNumber(out, year);
+    appendDecimal(out, year);
     appendTwoDigits(out, month);
     appendTwoDigits(out, day);
     appendTwoDigits(out, inDay / 3600);
@@ -171,7 +165,7 @@ void appendPortBitmap(std::string& out, const uint8_t* bytes, uint16_t n)
     for (uint32_t port = 0; port < 8 * uint32_t(n); ++port) {
         if ((bytes[port / 8] & (0x80 >> port % 8)) != 0) {
             out += ' ';
-            appendNumber(out, port);
+            appendDecimal(out, port);
         }
     }
 }
@@ -198,7 +192,7 @@ void appendLocationPrecision(std::string& out, uint8_t byte)
         value *= 10;
     }
     if (power >= 2) {
-        appendNumber(out, value);
+        appendDecimal(out, value);
         out += 'm';
         return;
     }
@@ -216,11 +210,11 @@ void appendAngle(std::string& out, uint32_t angle, char positive, char negative)
     uint32_t rest = ahead ? angle - Zero : Zero - angle;
     const uint32_t thousandths = rest % 1000;
     rest /= 1000;
-    appendNumber(out, rest / 3600);
+    appendDecimal(out, rest / 3600);
     out += ' ';
-    appendNumber(out, rest / 60 % 60);
+    appendDecimal(out, rest / 60 % 60);
     out += ' ';
-    appendNumber(out, rest % 60);
+    appendDecimal(out, rest % 60);
     out += '.';
     out += char('0' + thousandths / 100);
     appendTwoDigits(out, thousandths % 100);
@@ -247,7 +241,7 @@ void appendLocation(std::string& out, const uint8_t* bytes)
     if (below) {
         out += '-';
     }
-    appendNumber(out, centimetres / 100);
+    appendDecimal(out, centimetres / 100);
     out += '.';
     appendTwoDigits(out, centimetres % 100);
     out += "m ";
@@ -265,7 +259,7 @@ void appendNamedNumber(std::string& out, const char* name, uint32_t number)
         out += name;
         return;
     }
-    appendNumber(out, number);
+    appendDecimal(out, number);
 }
 
 void appendField(std::string& out, const Message& message, const Field& field)
@@ -278,7 +272,7 @@ void appendField(std::string& out, const Message& message, const Field& field)
     case FieldKind::U8:
     case FieldKind::U16:
     case FieldKind::U32:
-        appendNumber(out, field.number);
+        appendDecimal(out, field.number);
         return;
     case FieldKind::TypeCode:
         out += presentedTypeName(uint16_t(field.number));
@@ -355,7 +349,7 @@ void appendField(std::string& out, const Message& message, const Field& field)
 void appendGeneric(std::string& out, const Message& message, const Record& record)
 {
     out += "\\# ";
-    appendNumber(out, record.dataLength);
+    appendDecimal(out, record.dataLength);
     if (record.dataLength > 0) {
         out += ' ';
         appendHexChunks(out, message.bytes + record.rdata, record.dataLength);
