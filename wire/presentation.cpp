@@ -1,4 +1,5 @@
 #include "wire/presentation.h"
+
 #include "wire/classiclines.h"
 #include "wire/fieldtext.h"
 
