@@ -4,6 +4,7 @@
 // for the first column; and "Clear".
 #include "tests/app/ui/dialogfixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 
@@ -20,6 +21,7 @@
 
 #include "app/appsinks.h"
 #include "tests/support/pump.h"
+#include "tests/support/streamresponder.h"
 
 namespace {
 
@@ -231,6 +233,55 @@ TEST_F(FullDetailsTest, ItShowsTheFullPresentationInPlaceOfTheClassicLinesButNot
     EXPECT_NE(std::find(first.begin(), first.end(), answerLine("www.example.test")), first.end());
     EXPECT_EQ(logOfQuestion(log, query, 1), first);
     EXPECT_EQ(logOfQuestion(log, query, 2), first);
+}
+
+TEST_F(FullDetailsTest, TheNotesOfAQuestionStandFirstInItsBlockAndTheLogHasTheClassicOnes)
+{
+    writeSettingsFile("[Settings]\nFileDebug=1\nDetails=1\n");
+    // The answer does not fit a datagram, and comes over TCP.
+    const auto stream = listenBeside(nameServer, [] {});
+    ASSERT_TRUE(stream) << "no port of 127.0.0.1 was free for both UDP and TCP";
+    nameServer.script = [this](const Responder::Datagram& question) {
+        nameServer.reply(question, truncatedReplyTo(question.data));
+    };
+    stream->script = [](StreamResponder::Connection& connection) {
+        if (const Bytes question = framedQuestion(connection); !question.empty()) {
+            connection.send(framed(answerTo(question)));
+        }
+    };
+    openDialog();
+    typeServer("127.0.0.1");
+    pickType(0); // Address (A)
+    // Put in as one edit: key clicks carry ASCII only.
+    dialog->layout().name->setText(QString::fromUtf8("b\xc3\xbc"
+                                                     "cher.test"));
+    pressLookup();
+    ASSERT_TRUE(waitForLine("Complete: xn--bcher-kva.test"));
+
+    const Lines lines = transcriptLines();
+    ASSERT_GE(lines.size(), 6u) << transcript();
+    EXPECT_EQ(lines[0], "Query:Address (A):b\xc3\xbc"
+                        "cher.test");
+    EXPECT_EQ(lines[1], "; IDN: b\xc3\xbc"
+                        "cher.test is xn--bcher-kva.test");
+    EXPECT_EQ(lines[2], ";; Reply truncated, asking again over TCP");
+    EXPECT_EQ(lines[3].rfind(";; status: NOERROR, ", 0), 0u) << lines[3];
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "xn--bcher-kva.test.\t300\tIN\tA\t10.1.2.3"),
+              lines.end())
+        << transcript();
+    EXPECT_NE(lines[lines.size() - 3].find(" (TCP), "), std::string::npos) << transcript();
+
+    // The log: the note as it was said, the classic record line, none of the block's.
+    const Lines question = logOfQuestion(logLines(), lines[0], 0);
+    EXPECT_NE(std::find(question.begin(), question.end(), "Reply truncated, asking again over TCP"),
+              question.end())
+        << logText();
+    EXPECT_NE(std::find(question.begin(), question.end(), answerLine("xn--bcher-kva.test")),
+              question.end())
+        << logText();
+    for (const std::string& line : question) {
+        EXPECT_FALSE(line.starts_with(";")) << line;
+    }
 }
 
 TEST_F(FullDetailsTest, AnOwnerTooWideForTheFirstColumnStandsOnALineOfItsOwn)
