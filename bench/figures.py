@@ -91,14 +91,20 @@ def kdig_line(server: str, name: str, answer: str, count: int, folder: str) -> d
 
 def terminal_answers(name: str, answer: str):
     """How many questions the terminal form answered: the blocks of its output (each
-    ended by an empty line) that hold the answer's record line and end with the line
-    "Complete: NAME" (the empty code)."""
+    ended by an empty line) that hold the answer's record line and say it was answered.
+    In the full presentation that is a NOERROR status line first and the record line
+    "NAME.<TAB>TTL<TAB>IN<TAB>A<TAB>ANSWER"; in the classic lines (--classic) the line
+    "NAME<TAB>A<TAB>ANSWER" and a last line "Complete: NAME" (the empty code)."""
+    def answered_block(lines: list[str]) -> bool:
+        if not lines:
+            return False
+        if lines[0].startswith(";; status: NOERROR,"):
+            return any(line.startswith(f"{name}.\t") and line.endswith(f"\tIN\tA\t{answer}")
+                       for line in lines)
+        return lines[-1] == f"Complete: {name}" and f"{name}\tA\t{answer}" in lines
+
     def count(text: str) -> int:
-        answered = 0
-        for block in text.split("\n\n"):
-            lines = block.splitlines()
-            answered += bool(lines) and lines[-1] == f"Complete: {name}" and f"{name}\tA\t{answer}" in lines
-        return answered
+        return sum(answered_block(block.splitlines()) for block in text.split("\n\n"))
     return count
 
 

@@ -32,6 +32,11 @@ def _terminal(medians: dict, jobs: int) -> list:
                      f"| {ratio:.2f}x faster | at least {faster:g}x faster | {_met(ratio >= faster)} |")
     if "kdig" not in medians:
         lines.append("| dromble -f (5 in flight) vs kdig | | not installed (knot-dnsutils) | | | |")
+    if f"classic{jobs}" in medians:
+        full, classic = medians[f"dromble{jobs}"]["total_ms"], medians[f"classic{jobs}"]["total_ms"]
+        ratio = full / classic
+        lines.append(f"| dromble -f -j {jobs}, full presentation vs --classic | {full:.1f} ms "
+                     f"| {classic:.1f} ms | {ratio:.2f}x | at most 1.1x | {_met(ratio <= 1.1)} |")
     ratio = lookups["us_per_question"] / floor["us_per_question"]
     lines.append(f"| lookups of -j {jobs} vs udpfloor K={jobs} | {lookups['us_per_question']:.1f} µs "
                  f"| {floor['us_per_question']:.1f} µs | {ratio:.2f}x | at most 1.5x | {_met(ratio <= 1.5)} |")

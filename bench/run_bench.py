@@ -137,6 +137,8 @@ def figure_runs(bench: Bench, count: int):
                         lambda: figures.kdig_line(SERVER, NAME, ANSWER, count, bench.outputs))
     runs["dromble5"] = ("dromble -f, M=5 (process)", lambda: bench.dromble(count))
     runs["dromble64"] = (f"dromble -f -j {JOBS} (process)", lambda: bench.dromble(count, "-j", JOBS))
+    runs[f"classic{JOBS}"] = (f"dromble -f -j {JOBS} --classic (process)",
+                         lambda: bench.dromble(count, "-j", JOBS, "--classic"))
     runs["terminal5"] = ("terminal lookups M=5", lambda: bench.lookups(count))
     runs["terminal64"] = (f"terminal lookups -j {JOBS}", lambda: bench.lookups(count, JOBS))
     for platform in bench.platforms:
@@ -182,6 +184,7 @@ def smoke_run(bench: Bench) -> int:
               (f"terminal lookups -j {JOBS}", bench.lookups(n, JOBS, checked=True), "answered", n),
               ("dromble -f, M=5", bench.dromble(n), "answered", n),
               (f"dromble -f -j {JOBS}", bench.dromble(n, "-j", JOBS), "answered", n),
+              (f"dromble -f -j {JOBS} --classic", bench.dromble(n, "-j", JOBS, "--classic"), "answered", n),
               ("dromble --version, one question", bench.terminal.startup(SERVER, NAME, ANSWER, 1), None, None)]
     for platform in bench.platforms:
         for resolvers in (5, 1):
