@@ -245,12 +245,21 @@ ADDRESS_LOOKUPS = [("PTR", "2001:db8::1"), ("A", "2001:0DB8:0000:0000:0001:0000:
                    ("PTR", "fe80::")]
 
 
+# The zone of the record types that only the full presentation reads: the classic lines
+# tell of those above 255 as data they do not expect, so the questions of the classic
+# lines leave it out.
+FULL_PRESENTATION_ZONE = "rrtypes.test.zone"
+
+
 @functools.cache
-def zone_records() -> dict[str, list[tuple[str, str]]]:
+def zone_records(full_presentation: bool = False) -> dict[str, list[tuple[str, str]]]:
     """(owner, type) of every record of each of the test's zones, by zone file, the
-    forward zone first."""
+    forward zone first; the zone of FULL_PRESENTATION_ZONE only where asked for, last."""
     zones = os.path.join(HERE, "zones")
-    return {name: zonefile.records(os.path.join(zones, name)) for name in sorted(os.listdir(zones), reverse=True)}
+    names = sorted(set(os.listdir(zones)) - {FULL_PRESENTATION_ZONE}, reverse=True)
+    if full_presentation:
+        names.append(FULL_PRESENTATION_ZONE)
+    return {name: zonefile.records(os.path.join(zones, name)) for name in names}
 
 
 # Questions beyond those of every name and every type: an alias asked for an address, an

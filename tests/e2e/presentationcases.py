@@ -6,8 +6,18 @@ import cases
 import digpresentation
 import digtranscript
 from cases import SERVER, Context, diff
+from digpresentation import Report
 from terminal import Run, output_blocks
 from terminalcases import INI
+
+# The record types whose lines Dromble writes otherwise than this dig, on purpose: each
+# with the reason. Dromble reads no layout for them and shows their data in the generic
+# form of RFC 3597 section 5, which dig gives with +unknownformat.
+GENERIC_FORM = {
+    "APL": "Dromble has no layout for APL's list of address prefixes (RFC 3123)",
+    "IPSECKEY": "Dromble has no layout for IPSECKEY, whose gateway is an address or a name by its type byte "
+                "(RFC 4025)",
+}
 
 
 def presentation_questions() -> list[tuple[str, str]]:
@@ -15,7 +25,7 @@ def presentation_questions() -> list[tuple[str, str]]:
     and for ANY; a name that does not exist, a name asked for a type it lacks, an alias,
     an answer of 500 bytes, one that comes over TCP, a referral; addresses typed as
     names (asked under their reversed names), one outside the zones (REFUSED)."""
-    records = [record for zone in cases.zone_records().values() for record in zone]
+    records = [record for zone in cases.zone_records(full_presentation=True).values() for record in zone]
     asked = [(rrtype, owner) for owner, rrtype in records] + [("ANY", owner) for owner, _type in records]
     asked += [("A", "nx.example.test"), ("MX", "www.example.test"), *cases.SPECIAL_QUESTIONS]
     asked += [*cases.ADDRESS_LOOKUPS, ("PTR", "192.0.2.1"), ("ANY", "192.0.2.10")]
@@ -41,12 +51,33 @@ def dig_question(word: str, typed: str) -> tuple[str, str]:
     return name, "ANY" if word == "ALL" else word
 
 
+def record_type(line: str) -> str:
+    """The type of one of dig's record lines (owner, TTL, class, type, data)."""
+    return line.split()[3]
+
+
+def in_generic_form(report: Report, server: str, name: str, word: str) -> Report:
+    """The report with the data of each record of a type of GENERIC_FORM as dig
+    +unknownformat gives it for the same question."""
+    records = [(section, index) for section, lines in report.sections.items() if section != "QUESTION"
+               for index, line in enumerate(lines) if record_type(line) in GENERIC_FORM]
+    if not records:
+        return report
+    generic = digpresentation.ask(server, name, [word], ["+unknownformat"])
+    for section, index in records:
+        owner, ttl, klass, rrtype = report.sections[section][index].split()[:4]
+        data = generic.sections[section][index].split(None, 4)[4]
+        report.sections[section][index] = "\t".join((owner, ttl, klass, rrtype, data))
+    return report
+
+
 def expected_blocks(server: str, asked: list[tuple[str, str]]) -> dict[str, list[str]]:
     """dig's blocks for the questions, by their question entry (blanks as one)."""
     expected = {}
     for word, typed in asked:
         name, dig_word = dig_question(word, typed)
-        block = digpresentation.expected_block(digpresentation.ask(server, name, [dig_word]))
+        report = in_generic_form(digpresentation.ask(server, name, [dig_word]), server, name, dig_word)
+        block = digpresentation.expected_block(report)
         expected.setdefault(digpresentation.question_line(block), block)
     return expected
 

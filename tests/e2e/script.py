@@ -23,9 +23,9 @@ until the transcript holds every line expected so far, then goes on.
 
 from dataclasses import dataclass, field
 
-# The Type list's rows: one for every record type whose data Dromble reads, ALL last. The
-# sessions choose the rows of TYPES.
-TYPE_LIST_SIZE = 53
+# The rows of the Type list that the sessions choose, counted from its top, or from its
+# end where negative: the list holds a row for every record type whose data Dromble
+# reads, and ALL is its last row (-1) however many there are.
 TYPES = {  # Type-list code: (row, label, QTYPE)
     "A": (0, "Address (A)", 1),
     "CNAME": (1, "Canonical (CNAME)", 5),
@@ -42,7 +42,7 @@ TYPES = {  # Type-list code: (row, label, QTYPE)
     "SOA": (12, "Zone Authority (SOA)", 6),
     "SRV": (13, "Service (SRV)", 33),
     "CAA": (14, "CA Authorization (CAA)", 257),
-    "ALL": (TYPE_LIST_SIZE - 1, "All records (ALL)", 255),
+    "ALL": (-1, "All records (ALL)", 255),
 }
 
 

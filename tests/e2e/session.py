@@ -11,7 +11,7 @@ import logfile
 import sanitizers
 from display import Desktop
 from processes import Processes, wait_until
-from script import TYPE_LIST_SIZE, TYPES
+from script import TYPES
 
 TITLE = "Dromble"
 LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
@@ -146,13 +146,12 @@ class Dromble(ProgramFolders):
 
     @staticmethod
     def _type_keys(code: str) -> list[str]:
-        """The keys that choose code's row: from the nearer end of the Type list (Home or
-        End), as a user at the keyboard would."""
+        """The keys that choose code's row: from the end of the Type list its row is
+        counted from (Home or End), as a user at the keyboard would."""
         row = TYPES[code][0]
-        last = TYPE_LIST_SIZE - 1
-        if row <= last - row:
+        if row >= 0:
             return ["alt+t", "Home", *["Down"] * row]
-        return ["alt+t", "End", *["Up"] * (last - row)]
+        return ["alt+t", "End", *["Up"] * (-row - 1)]
 
     def press_enter(self) -> None:
         self._desktop.key("Return")

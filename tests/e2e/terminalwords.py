@@ -13,7 +13,7 @@ import digpresentation
 import presentationcases
 from cases import SERVER, Context, diff
 from nameserver import Upstream, nothing_listens
-from presentationcases import compare_in_order, dig_question
+from presentationcases import GENERIC_FORM, compare_in_order, dig_question
 from sandbox import Skip
 from terminal import RUN_TIMEOUT
 from terminalcases import INI, check
@@ -89,8 +89,10 @@ def dig_rrs(report, generic, section: str) -> list[dict]:
             continue
         owner, ttl, _class, mnemonic, *data = line.split(None, 4)
         _owner, _ttl, klass, rrtype, generic_data = generic_line.split(None, 4)
-        rr = {"NAME": owner, "TYPE": code_of(rrtype), "CLASS": code_of(klass), "TTL": int(ttl),
-              "rdata" + mnemonic: digpresentation.blanks_as_one(data[0] if data else "")}
+        rr = {"NAME": owner, "TYPE": code_of(rrtype), "CLASS": code_of(klass), "TTL": int(ttl)}
+        if not re.fullmatch(r"TYPE\d+", mnemonic):  # a type without a mnemonic has its bytes only
+            text = generic_data if mnemonic in GENERIC_FORM else (data[0] if data else "")
+            rr["rdata" + mnemonic] = digpresentation.blanks_as_one(text)
         if mnemonic not in COMPRESSIBLE:
             length, _, hex_data = generic_data.removeprefix("\\# ").partition(" ")
             rr.update(RDLENGTH=int(length), RDATAHEX="".join(hex_data.split()))
