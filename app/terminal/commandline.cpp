@@ -29,6 +29,9 @@ struct GivenName {
     std::string text;
     std::optional<uint16_t> typeCode; // a type word of its own, or PTR for -x
     std::optional<uint16_t> qclass;   // a class word of its own
+    // The -t and -c in effect where the name was given.
+    std::optional<uint16_t> defaultType = std::nullopt;
+    uint16_t defaultClass = ClassIn;
 };
 
 // Reads the words one by one; the first problem ends the reading.
@@ -40,6 +43,11 @@ public:
     {
         while (m_next < m_words.size() && going()) {
             word(m_words[m_next++]);
+        }
+        if (going() && m_line.presentation == Presentation::Classic) {
+            for (std::size_t i = 0; i < m_given.size() && going(); ++i) {
+                ask(m_given[i], m_line.questions[i]);
+            }
         }
         if (going()) {
             if (m_pendingType) {
@@ -186,10 +194,12 @@ private:
             name({std::move(value), std::nullopt, std::nullopt});
             break;
         case 'x':
-            if (reversedNameOf(std::string(trimmedBlanks(value))).empty()) {
-                m_line.error = "-x takes an IPv4 or IPv6 address, not: " + value;
+            // Asked by its reversed name, which no rule for addresses turns to another type.
+            if (std::string reversed = reversedNameOf(std::string(trimmedBlanks(value)));
+                !reversed.empty()) {
+                name({std::move(reversed), PointerTypeCode, std::nullopt});
             } else {
-                name({std::move(value), PointerTypeCode, std::nullopt});
+                m_line.error = "-x takes an IPv4 or IPv6 address, not: " + value;
             }
             break;
         case 'p':
@@ -215,9 +225,9 @@ private:
 
     void typeWord(uint16_t type)
     {
-        if (m_latest && !m_latest->typeCode) {
-            m_latest->typeCode = type;
-            ask(*m_latest, m_line.questions.back());
+        if (!m_given.empty() && !m_given.back().typeCode) {
+            m_given.back().typeCode = type;
+            ask(m_given.back(), m_line.questions.back());
         } else if (m_pendingType) {
             m_line.error = noNameFor(typeName(*m_pendingType));
         } else {
@@ -227,9 +237,9 @@ private:
 
     void classWord(uint16_t qclass)
     {
-        if (m_latest && !m_latest->qclass) {
-            m_latest->qclass = qclass;
-            ask(*m_latest, m_line.questions.back());
+        if (!m_given.empty() && !m_given.back().qclass) {
+            m_given.back().qclass = qclass;
+            ask(m_given.back(), m_line.questions.back());
         } else if (m_pendingClass) {
             m_line.error = noNameFor(className(*m_pendingClass));
         } else {
@@ -244,16 +254,22 @@ private:
             given.typeCode = std::exchange(m_pendingType, std::nullopt);
         }
         given.qclass = std::exchange(m_pendingClass, std::nullopt);
+        given.defaultType = m_defaultType;
+        given.defaultClass = m_defaultClass;
         ask(given, m_line.questions.emplace_back());
-        m_latest = std::move(given);
+        m_given.push_back(std::move(given));
     }
 
     // The question for the name as given so far, asked afresh from its text: a later
-    // type word turns an address's PTR question into one of that type.
+    // type word turns an address's PTR question into one of that type, and --classic
+    // into one for all records.
     void ask(const GivenName& given, AskedQuestion& question)
     {
-        question = terminalQuestion(given.text, given.typeCode ? given.typeCode : m_defaultType,
-                                    given.qclass.value_or(m_defaultClass));
+        const AddressQuestion addresses = m_line.presentation == Presentation::Classic
+                                              ? AddressQuestion::Dialog
+                                              : AddressQuestion::Typed;
+        question = terminalQuestion(given.text, given.typeCode ? given.typeCode : given.defaultType,
+                                    given.qclass.value_or(given.defaultClass), addresses);
         if (!question.refusal.empty()) {
             m_line.error = question.refusal;
         }
@@ -266,17 +282,20 @@ private:
     uint16_t m_defaultClass = ClassIn;     // -c
     std::optional<uint16_t> m_pendingType; // a type word given before its name
     std::optional<uint16_t> m_pendingClass;
-    std::optional<GivenName> m_latest; // the latest name, as given
-    std::string m_presentationWord;    // the word that chose the presentation
-    bool m_namesOnly = false;          // after "--"
+    std::vector<GivenName> m_given; // the names as given, one for each question
+    std::string m_presentationWord; // the word that chose the presentation
+    bool m_namesOnly = false;       // after "--"
 };
 
 } // namespace
 
 AskedQuestion terminalQuestion(std::string_view typed, std::optional<uint16_t> typeCode,
-                               uint16_t qclass)
+                               uint16_t qclass, AddressQuestion addresses)
 {
-    const std::string reversed = reversedNameOf(std::string(trimmedBlanks(typed)));
+    const std::string reversed = addresses == AddressQuestion::Typed
+                                     ? reversedNameOf(std::string(trimmedBlanks(typed)))
+                                     : std::string();
+    // askedQuestion asks an address for all records itself, as the dialog does.
     AskedQuestion question = reversed.empty()
                                  ? askedQuestion(typed, typeCode.value_or(DefaultTypeCode))
                                  : askedQuestion(reversed, typeCode.value_or(PointerTypeCode));

@@ -54,12 +54,18 @@ constexpr uint16_t PointerTypeCode = 12;
 // The most seconds +time accepts.
 constexpr uint16_t MaxSeconds = 255;
 
-// The terminal's question for a name as typed: an address (dotted IPv4, or IPv6 in an
-// RFC 4291 text form) is asked under its reversed name (in-addr.arpa or ip6.arpa) for
-// `typeCode`, else for PTR; any other name for `typeCode`, else A. In class `qclass`. A
-// name the wire cannot carry gets its refusal (askedQuestion).
+// How a name that is an address (dotted IPv4, or IPv6 in an RFC 4291 text form) is asked:
+// under its reversed name (in-addr.arpa or ip6.arpa) either way.
+enum class AddressQuestion : uint8_t {
+    Typed,  // for the type given with it, else PTR
+    Dialog, // for all records (ALL), whatever the type, as the dialog asks (--classic)
+};
+
+// The terminal's question for a name as typed: an address as `addresses` says, any other
+// name for `typeCode`, else A; in class `qclass`. A name the wire cannot carry gets its
+// refusal (askedQuestion).
 AskedQuestion terminalQuestion(std::string_view typed, std::optional<uint16_t> typeCode,
-                               uint16_t qclass);
+                               uint16_t qclass, AddressQuestion addresses);
 
 // Reads the words after the program's name, in any order: options (-t TYPE, -c CLASS,
 // -q NAME, -x ADDRESS, -p PORT, -j N, -f FILE, each also with its value attached; -4, -6,
@@ -68,6 +74,8 @@ AskedQuestion terminalQuestion(std::string_view typed, std::optional<uint16_t> t
 // names, type words and class words. A type word (or a class word) sets the type (class)
 // of the latest name while that name has none of its own yet, otherwise that of the next
 // name; -t and -c set those of every later name and -f file. A word that is a type word
-// is one, and a class word one, before it is a name. The words are read in order up to
-// the first error, --help or --version. With no name and no file, that is an error too.
+// is one, and a class word one, before it is a name. The names are asked as
+// terminalQuestion asks them, their addresses as the dialog asks them with --classic (-x
+// asks PTR either way). The words are read in order up to the first error, --help or
+// --version. With no name and no file, that is an error too.
 CommandLine parseCommandLine(const std::vector<std::string>& words);

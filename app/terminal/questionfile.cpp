@@ -37,7 +37,7 @@ LineWords wordsOf(std::string_view line)
 
 // The line's question, or why it is bad.
 std::string readLine(std::string_view line, std::optional<uint16_t> typeCode, uint16_t qclass,
-                     FileQuestions& into)
+                     AddressQuestion addresses, FileQuestions& into)
 {
     const auto [words, count] = wordsOf(line);
     if (count == 0 || words[0][0] == '#') {
@@ -67,7 +67,7 @@ std::string readLine(std::string_view line, std::optional<uint16_t> typeCode, ui
             return "unknown type or class word: " + word;
         }
     }
-    AskedQuestion question = terminalQuestion(words[0], typeCode, qclass);
+    AskedQuestion question = terminalQuestion(words[0], typeCode, qclass, addresses);
     if (!question.refusal.empty()) {
         return std::move(question.refusal);
     }
@@ -78,7 +78,8 @@ std::string readLine(std::string_view line, std::optional<uint16_t> typeCode, ui
 } // namespace
 
 void readQuestionLines(std::string_view text, std::string_view fileName,
-                       std::optional<uint16_t> typeCode, FileQuestions& into, uint16_t qclass)
+                       std::optional<uint16_t> typeCode, FileQuestions& into, uint16_t qclass,
+                       AddressQuestion addresses)
 {
     std::size_t number = 0;
     while (!text.empty()) {
@@ -89,7 +90,8 @@ void readQuestionLines(std::string_view text, std::string_view fileName,
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        if (std::string problem = readLine(line, typeCode, qclass, into); !problem.empty()) {
+        if (std::string problem = readLine(line, typeCode, qclass, addresses, into);
+            !problem.empty()) {
             into.problems.push_back(std::string(fileName) + ":" + std::to_string(number) + ": " +
                                     problem);
         }

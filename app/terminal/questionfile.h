@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/question.h"
+#include "app/terminal/commandline.h"
 
 // A file of questions for the terminal: one "NAME [TYPE] [CLASS]" per line (the type and
 // the class in either order, by the words of the command line), words separated by blanks
@@ -24,14 +25,16 @@ struct FileQuestions {
     std::vector<std::string> problems;
 };
 
-// Reads the lines of `text` into `into` as terminalQuestion asks them: a line without a
-// type asks for `typeCode` (none: A, PTR for an address), one without a class in `qclass`.
+// Reads the lines of `text` into `into` as terminalQuestion asks them, their addresses as
+// `addresses` says: a line without a type asks for `typeCode` (none: A, PTR for an
+// address), one without a class in `qclass`.
 // A bad line (more than three words, a word that is neither a type nor a class, two types or
 // two classes, a zero byte, a name too long to ask or one the wire cannot carry) adds a
 // problem naming `fileName` and its line number.
 void readQuestionLines(std::string_view text, std::string_view fileName,
                        std::optional<uint16_t> typeCode, FileQuestions& into,
-                       uint16_t qclass = ClassIn);
+                       uint16_t qclass = ClassIn,
+                       AddressQuestion addresses = AddressQuestion::Typed);
 
 // The whole of the file at `path` ("-": standard input), at most MaxQuestionFileSize
 // bytes: its bytes, or nullopt with `reason` saying why it could not be read (the

@@ -334,7 +334,9 @@ bool TerminalSession::readFiles(const CommandLine& line)
         if (!text) {
             return usageError("cannot read " + questionFileName(file.path) + ": " + reason);
         }
-        readQuestionLines(*text, questionFileName(file.path), file.typeCode, read, file.qclass);
+        readQuestionLines(*text, questionFileName(file.path), file.typeCode, read, file.qclass,
+                          line.presentation == Presentation::Classic ? AddressQuestion::Dialog
+                                                                     : AddressQuestion::Typed);
     }
     m_problems = std::move(read.problems);
     m_asked = std::move(read.questions);

@@ -138,6 +138,14 @@ TEST(CommandLine, ReadsOptionsServerNamesAndTypeWordsInAnyOrder)
         {{"2001:db8::1", "AAAA"}, {{Ip6Name, AAAA}}},
         {{"NS", "2001:DB8::1"}, {{Ip6Name, NS}}},
         {{"2001:db8::1"}, {{Ip6Name, PTR}}},
+        // With --classic, wherever it stands, an address is asked as the dialog asks it: for
+        // all records; -x still asks PTR.
+        {{"--classic", "192.0.2.1", "MX"}, {{"1.2.0.192.in-addr.arpa", ALL}}},
+        {{"2001:db8::1", "--classic"}, {{Ip6Name, ALL}}},
+        {{"--classic", "-tTXT", "-c", "CH", "one.test", "-t", "MX", "-cIN", "two.test"},
+         {{"one.test", TXT, CH}, {"two.test", MX, IN}}},
+        {{"-x", "192.0.2.1", "host.test", "MX", "--classic"},
+         {{"1.2.0.192.in-addr.arpa", PTR}, {"host.test", MX}}},
         // -x asks PTR for an address, and a type word after it is the next name's.
         {{"-x", "192.0.2.1"}, {{"1.2.0.192.in-addr.arpa", PTR}}},
         {{"-t", "MX", "-x2001:db8::1", "NS", "ns.test"}, {{Ip6Name, PTR}, {"ns.test", NS}}},

@@ -94,11 +94,16 @@ TEST(QuestionLines, AnotherFileAddsItsQuestionsAndCountsItsOwnLines)
     readQuestionLines("b.test\nc.test d.test e.test f.test\n", questionFileName("-"), 2, read, 4);
     // Without a type of the file's own: A for a name, PTR for an address.
     readQuestionLines("c.test\n192.0.2.1\n192.0.2.2 TXT\n", "third.txt", std::nullopt, read);
+    // As the dialog asks an address: for all records.
+    readQuestionLines("192.0.2.3 TXT\nd.test\n", "fourth.txt", std::nullopt, read, 1,
+                      AddressQuestion::Dialog);
     EXPECT_EQ(askedOf(read), (Asked{{"a.test", 1, 1},
                                     {"b.test", 2, 4},
                                     {"c.test", 1, 1},
                                     {"1.2.0.192.in-addr.arpa", 12, 1},
-                                    {"2.2.0.192.in-addr.arpa", 16, 1}}));
+                                    {"2.2.0.192.in-addr.arpa", 16, 1},
+                                    {"3.2.0.192.in-addr.arpa", 255, 1},
+                                    {"d.test", 1, 1}}));
     EXPECT_EQ(read.problems, (Lines{"first.txt:2: unknown type or class word: FOO",
                                     "standard input:2: more than a name, a type and a class"}));
 }
