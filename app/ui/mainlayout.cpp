@@ -7,9 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
-#include <QEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,28 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-// Hands the window's key back to the window when a box would take it for itself. On an X11
-// desktop a line edit takes Ctrl+D as the key that deletes the character after the cursor
-// (and an editable combo box asks its line edit), so the window's shortcut would never run
-// while the Name or Name Server box has the focus.
-class WindowKeyFilter final : public QObject {
-public:
-    WindowKeyFilter(const QKeySequence& key, QObject* parent) : QObject(parent), m_key(key) {}
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride &&
-            QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) == m_key) {
-            event->ignore(); // no box claims it: the shortcut runs
-            return true;
-        }
-        return false;
-    }
-
-private:
-    const QKeySequence m_key;
-};
 
 // A box's place in the template, in dialog units.
 struct Place {
@@ -206,10 +182,6 @@ QAction* addDetailsMenuItem(QDialog& dialog)
     item->setCheckable(true);
     item->setShortcut(QKeySequence(QString::fromLatin1(strings::DetailsKey)));
     item->setShortcutVisibleInContextMenu(true);
-    auto* filter = new WindowKeyFilter(item->shortcut(), item);
-    for (QWidget* box : dialog.findChildren<QWidget*>()) {
-        box->installEventFilter(filter);
-    }
     dialog.addAction(item);
     dialog.setContextMenuPolicy(Qt::ActionsContextMenu);
     return item;

@@ -66,5 +66,5 @@ QString windowCaption(int questionsInFlight);
 QAction* addAboutMenuItem(QDialog& dialog);
 // Puts the checkable item "&Full details" into the dialog's context menu and returns it.
 // Its key, Ctrl+D (shown beside it in every menu that holds it), works anywhere in the
-// window, in the boxes the dialog holds now too (the Name and Name Server boxes).
+// window.
 QAction* addDetailsMenuItem(QDialog& dialog);
