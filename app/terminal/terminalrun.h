@@ -8,9 +8,10 @@
 #include "dns/engineseams.h"
 
 // Where a run in the terminal writes: the answers' blocks to `out`, through its descriptor
-// and never through its buffer (a stream without a descriptor takes nothing), the one-line
-// errors and the progress count to `err`. The progress count is kept up to date only when
-// `progress` is set (the program sets it when standard error is a terminal).
+// and never through its buffer (a stream without one, as one in memory, cannot be written
+// to), the one-line errors and the progress count to `err`. The progress count is kept up
+// to date only when `progress` is set (the program sets it when standard error is a
+// terminal).
 struct TerminalStreams {
     std::FILE* out = stdout;
     std::FILE* err = stderr;
