@@ -1,9 +1,9 @@
 """The end-to-end cases of Dromble in a terminal (the program run with arguments, without a
 display). Each returns the list of its failures (empty: passed).
 
-The blocks a run must write come from the dialog's session scripts (the lines the dialog
-shows for the same question, CR LF become LF), from the dialog itself run alongside, or
-from dig.
+The runs that answer questions ask for the classic lines (--classic): the blocks they must
+write come from the dialog's session scripts (the lines the dialog shows for the same
+question, CR LF become LF), from the dialog itself run alongside, or from dig.
 """
 
 import itertools
@@ -220,11 +220,11 @@ STDIN_LINES = b"aaaa.example.test AAAA\n#\nx y z\n"
 
 
 def file_problems(file_name: str) -> list[bytes]:
-    return [f"dromble: {file_name}:7: unknown type word: FOO".encode(),
-            f"dromble: {file_name}:8: more than a name and a type".encode(),
+    return [f"dromble: {file_name}:7: unknown type or class word: FOO".encode(),
+            f"dromble: {file_name}:8: more than one type: NS".encode(),
             f"dromble: {file_name}:9: {TOO_LONG_REFUSAL}".encode(),
             f'dromble: {file_name}:10: Cannot ask for "www..example.test": a label is empty'.encode(),
-            b"dromble: standard input:3: more than a name and a type"]
+            b"dromble: standard input:3: unknown type or class word: y"]
 
 
 def terminal_answers(context: Context) -> list[str]:
@@ -249,7 +249,7 @@ def terminal_answers(context: Context) -> list[str]:
     words = []
     for index, (code, name) in enumerate(asked):
         words += [name] if code == "A" and index % 2 else [name, type_word(code, index)]
-    run = terminal.run(["-j64", *words, f"@{SERVER}"], INI)
+    run = terminal.run(["-j64", *words, f"@{SERVER}", "--classic"], INI)
     failures += check(run, exit_status(blocks), blocks, ordered=False)
     if os.path.exists(terminal.log_path):
         failures.append("DROMBLE.LOG was written without FileDebug=1")
@@ -258,7 +258,7 @@ def terminal_answers(context: Context) -> list[str]:
     # TYPE NAME, one question at a time, with the debug log: the log holds the lines as
     # the dialog's log does, CR LF and all.
     words = [word for index, (code, name) in enumerate(asked) for word in (type_word(code, index + 1), name)]
-    run = terminal.run([f"@{SERVER}", "-j", "1", *words], INI + "FileDebug=1\n")
+    run = terminal.run(["--classic", f"@{SERVER}", "-j", "1", *words], INI + "FileDebug=1\n")
     failures += check(run, exit_status(blocks), blocks)
     logged = logfile.transcript_lines(logfile.read_lines(terminal.log_path))
     shown = [line for block in dialog_blocks(known, asked) for line in block]
@@ -266,33 +266,36 @@ def terminal_answers(context: Context) -> list[str]:
         failures.append("DROMBLE.LOG's transcript lines are not the dialog's\n" + diff(shown, logged, "log"))
 
     for ini, args, want in grammar_rows(known):
-        failures += check(terminal.run(args, ini), exit_status(want), want)
+        failures += check(terminal.run(["--classic", *args], ini), exit_status(want), want)
     for server, question, cannot in server_rows(context, link_local):
         if cannot:
             print(f"terminal-answers: skipped @{server}: {cannot}")
             continue
-        failures += check(terminal.run([f"@{server}", question[1], question[0]], INI), 0, blocks_for(known, [question]))
+        failures += check(terminal.run(["--classic", f"@{server}", question[1], question[0]], INI), 0,
+                          blocks_for(known, [question]))
     # The longest name a question holds is asked; one byte more is a usage error (in
     # terminal-errors).
-    failures += check(terminal.run([f"@{SERVER}", LONGEST_NAME], INI), 1, [longest_name_block()])
+    failures += check(terminal.run(["--classic", f"@{SERVER}", LONGEST_NAME], INI), 1, [longest_name_block()])
 
     # Files: the command line's names first, then each file's lines in order; blank
     # lines and comments are skipped, a bad line is named on standard error and the
     # other questions still go, with exit status 1.
     name = terminal.file("questions.txt", "\n".join(text for _number, text in QUESTION_FILE))
     want = blocks_for(known, [("CNAME", "alias.example.test"), *FILE_QUESTIONS, ("AAAA", "aaaa.example.test")])
-    run = terminal.run(["-j1", "-t", "MX", "-f", name, f"@{SERVER}", "alias.example.test", "CNAME", "-f-"],
+    run = terminal.run(["--classic", "-j1", "-t", "MX", "-f", name, f"@{SERVER}", "alias.example.test", "CNAME", "-f-"],
                        INI, stdin=STDIN_LINES)
     failures += check(run, 1, want, err=file_problems(name))
     # Only good questions: exit status 0; many in flight.
     want = blocks_for(known, FILE_QUESTIONS)
     good = "".join(text + "\n" for number, text in QUESTION_FILE if number not in BAD_LINES)
     name = terminal.file("good.txt", good)
-    failures += check(terminal.run(["-tmx", f"@{SERVER}", f"-f{name}"], INI), exit_status(want), want, ordered=False)
+    failures += check(terminal.run(["-tmx", f"@{SERVER}", f"-f{name}", "--classic"], INI), exit_status(want), want,
+                      ordered=False)
 
     # On a terminal, standard error shows the count while the questions run, and not
     # after them.
-    run = terminal.run([f"@{SERVER}", "-t", "MX", "-f", name, "nx.example.test", "ANY"], INI, tty_stderr=True)
+    run = terminal.run(["--classic", f"@{SERVER}", "-t", "MX", "-f", name, "nx.example.test", "ANY"], INI,
+                       tty_stderr=True)
     total = len(FILE_QUESTIONS) + 1
     count = f"{total}/{total} answered, 1 failed".encode()
     if count not in run.err:
@@ -314,14 +317,30 @@ def usage_rows(context: Context, ini_path: str):
         "needs the private resolver files of the namespaces"
     listening_default = f"[Settings]\nNameserver={LISTENING}\n"
     rows = [
-        ("unknown option", INI, [server, "-x", "www.example.test"], "unknown option: -x"),
+        ("unknown option", INI, [server, "-e", "www.example.test"], "unknown option: -e"),
+        ("unknown dig option", INI, [server, "+frob", "www.example.test"], "unknown option: +frob"),
         ("unknown long option", INI, [server, "www.example.test", "--frobnicate"], "unknown option: --frobnicate"),
         ("-j 0", INI, [server, "-j", "0", "www.example.test"], "-j takes a number from 1 to 1024, not: 0"),
         ("-j 1025", INI, [server, "-j1025", "www.example.test"], "-j takes a number from 1 to 1024, not: 1025"),
         ("-j x", INI, [server, "-j", "x", "www.example.test"], "-j takes a number from 1 to 1024, not: x"),
         ("-j without a value", INI, [server, "www.example.test", "-j"], "-j needs a value"),
         ("-t FOO", INI, [server, "-t", "FOO", "www.example.test"],
-         "-t takes a type word (A CNAME HINFO MB MG MINFO MR MX NS AAAA PTR TXT SOA SRV CAA ALL ANY), not: FOO"),
+         "-t takes a record type (A, MX, TYPE65, ...), not: FOO"),
+        ("-c FOO", INI, [server, "-c", "FOO", "www.example.test"],
+         "-c takes a class (IN, CH, HS, ANY, CLASS3, ...), not: FOO"),
+        ("-x of no address", INI, [server, "-x", "www.example.test"],
+         "-x takes an IPv4 or IPv6 address, not: www.example.test"),
+        ("-p 0", INI, [server, "-p", "0", "www.example.test"], "-p takes a port from 1 to 65535, not: 0"),
+        ("-p 65536", INI, [server, "-p65536", "www.example.test"], "-p takes a port from 1 to 65535, not: 65536"),
+        ("port 0 in the server", INI, [f"{server}:0", "www.example.test"],
+         f"Not a valid port (1 to 65535) in name server: {LISTENING}:0"),
+        ("+time=0", INI, [server, "+time=0", "www.example.test"],
+         "+time takes a number of seconds from 1 to 255, not: 0"),
+        ("two presentations", INI, [server, "--classic", "--json", "www.example.test"],
+         "--classic and --json exclude each other"),
+        ("-4 and -6", INI, [server, "-4", "-6", "www.example.test"], "-4 and -6 exclude each other"),
+        ("-4 with an IPv6 server", INI, ["-4", "@::1", "www.example.test"],
+         "the name server has no IPv4 address (-4): ::1"),
         ("-t without a value", INI, [server, "www.example.test", "-t"], "-t needs a value"),
         ("-f without a value", INI, [server, "-f"], "-f needs a value"),
         ("no name", INI, [server], "no name to look up (dromble --help)"),
@@ -404,8 +423,8 @@ def terminal_errors(context: Context) -> list[str]:
         # Nothing listens: the question is refused at once (its time-out would be 30 s).
         refused = (b"Query:Address (A):www.example.test", b"Complete:ECONNREFUSED www.example.test", b"")
         slow = f"[Settings]\nClientTimeout=30\nNameserver={REFUSING}\n"
-        failures += check(terminal.run([f"@{REFUSING}", "www.example.test"], slow), 1, [refused])
-        failures += check(terminal.run(["www.example.test"], slow), 1, [refused])
+        failures += check(terminal.run(["--classic", f"@{REFUSING}", "www.example.test"], slow), 1, [refused])
+        failures += check(terminal.run(["www.example.test", "--classic"], slow), 1, [refused])
     finally:
         listener.close()
         if upstream:
@@ -428,7 +447,7 @@ def terminal_timeout(context: Context) -> list[str]:
     terminal = context.terminal("terminal-timeout")
     listener = Listener(LISTENING)
     try:
-        run = terminal.run(["-j", "2", f"@{LISTENING}", "www.example.test", "example.test", "mx"],
+        run = terminal.run(["--classic", "-j", "2", f"@{LISTENING}", "www.example.test", "example.test", "mx"],
                            f"[Settings]\nClientTimeout=1\nNameserver={REFUSING}\n")
         received = listener.received()
     finally:
@@ -488,7 +507,7 @@ def terminal_dialog(context: Context) -> list[str]:
     for server, asked in DIALOG_QUESTIONS:
         want, shown = shown[:len(asked)], shown[len(asked):]
         words = [word for code, name in asked for word in (name, code)]
-        failures += check(terminal.run(["-j1", f"@{server}", *words], ini), exit_status(want), want)
+        failures += check(terminal.run(["--classic", "-j1", f"@{server}", *words], ini), exit_status(want), want)
     if shown:
         failures.append("the dialog shows more blocks than it was asked questions:\n"
                         + "\n".join(cases.printable(sum(map(list, shown), []))))
@@ -518,7 +537,7 @@ def compare_terminal_with_dig(context: Context, server: str, label: str) -> list
     blocks = [tuple(terminal_lines(block)) for block in expected]
     terminal = context.terminal(label)
     name = terminal.file("questions.txt", "".join(f"{typed} {code}\n" for code, typed in asked))
-    run = terminal.run(["-j", "16", f"@{server}", "-f", name], INI)
+    run = terminal.run(["--classic", "-j", "16", f"@{server}", "-f", name], INI)
     print(f"{label}: {len(asked)} questions to {server} compared with dig")
     return check(run, exit_status(blocks), blocks, ordered=False)
 
@@ -539,7 +558,7 @@ def resolv_conf(context: Context) -> list[str]:
     want = blocks_for(known, [("A", "www.example.test"), ("MX", "example.test")])
     failures = []
     for ini in ("", "[Settings]\nNameserver=\n"):
-        failures += check(terminal.run(["-j1", "www.example.test", "example.test", "mx"], ini), 0, want)
+        failures += check(terminal.run(["--classic", "-j1", "www.example.test", "example.test", "mx"], ini), 0, want)
     return failures + cases.run_script(context, context.program("first-run"), load("first-run.txt"))
 
 
