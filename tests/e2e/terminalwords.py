@@ -16,7 +16,7 @@ from nameserver import Upstream, nothing_listens
 from presentationcases import GENERIC_FORM, compare_in_order, dig_question
 from sandbox import Skip
 from terminal import RUN_TIMEOUT
-from terminalcases import INI, check
+from terminalcases import INI, REFUSING, check
 
 # nsd also listens here, on OTHER_PORT only (and on OTHER_PORT of ::1 where it can).
 PORT_SERVER = "127.53.53.54"
@@ -211,9 +211,10 @@ def terminal_servers(context: Context) -> list[str]:
     """A name server at another port, in each way of saying it (also over IPv6, and for
     the TCP leg of a truncated reply); +tcp, +notcp, +norecurse; classes CH, HS and ANY;
     a name outside ASCII, asked as its A-label with a line that says so. Each block is
-    dig's report of the same question."""
-    if not nothing_listens(PORT_SERVER):
-        raise Skip(f"port 53 of {PORT_SERVER} is taken on this machine")
+    dig's report of the same question. Then a server where nothing listens."""
+    for address in (PORT_SERVER, REFUSING):
+        if not nothing_listens(address):
+            raise Skip(f"port 53 of {address} is taken on this machine")
     others = [f"{PORT_SERVER}@{OTHER_PORT}"]
     if context.ipv6_missing is None:
         others.append(f"{cases.IPV6_SERVER}@{OTHER_PORT}")
@@ -233,7 +234,9 @@ def terminal_servers(context: Context) -> list[str]:
     report = digpresentation.ask(SERVER, IDN_ASKED, ["-t", "A"])
     block = digpresentation.expected_block(report, [f"; IDN: {IDN_NAME} is {IDN_ASKED}"])
     failures += check_run(terminal.run([f"@{SERVER}", IDN_NAME], INI), status_of([report]), [block])
-    return failures
+    # Nothing listens: no reply, the server and the time it took instead of a header.
+    refused = [";; no reply: ECONNREFUSED", f";; SERVER: {REFUSING} port 53 (UDP), {digpresentation.ELAPSED} ms"]
+    return failures + check_run(terminal.run([f"@{REFUSING}", "www.example.test"], INI), 1, [refused])
 
 
 # --- signals and a closed pipe -----------------------------------------------------------------
@@ -299,20 +302,30 @@ def closed_pipe_problems(terminal, upstream: Upstream) -> list[str]:
     return [f"a closed pipe: {problem}" for problem in problems]
 
 
+def timeout_problems(terminal) -> list[str]:
+    """+time=1 in place of ClientTimeout=30: two questions the server never answers end
+    after a second, with no reply (the one part of these cases that waits a second of
+    the real clock)."""
+    asked = [f"{number}.timeout.example.test" for number in ("one", "two")]
+    run = terminal.run(["+time=1", "-j2", f"@{ANSWERING}", *asked], SLOW_INI)
+    block = [";; no reply: TIMEOUT", f";; SERVER: {ANSWERING} port 53 (UDP), {digpresentation.ELAPSED} ms"]
+    return check_run(run, 1, [block, block])
+
+
 def terminal_interrupt(context: Context) -> list[str]:
     """SIGINT, SIGTERM and SIGHUP while a question waits for a server that does not
     answer it: the blocks of the questions answered, the count on standard error, the
     exit status of the signal. A reader of standard output that goes early ends the run
-    without a word."""
+    without a word. Questions that time out."""
     silent = [name for signum, _status, names in SIGNAL_ROWS for name in row_names(signum, names)
-              if name.startswith("silent.")]
+              if name.startswith("silent.")] + ["one.timeout.example.test", "two.timeout.example.test"]
     upstream = Upstream(ANSWERING, silent=silent)
     try:
         terminal = context.terminal("terminal-interrupt")
         failures = []
         for signum, status, names in SIGNAL_ROWS:
             failures += signal_problems(terminal, upstream, signum, status, names)
-        return failures + closed_pipe_problems(terminal, upstream)
+        return failures + closed_pipe_problems(terminal, upstream) + timeout_problems(terminal)
     finally:
         upstream.close()
 
