@@ -20,7 +20,7 @@ from terminalcases import INI, REFUSING, check
 
 # nsd also listens here, on OTHER_PORT only (and on OTHER_PORT of ::1 where it can).
 PORT_SERVER = "127.53.53.54"
-OTHER_PORT = 5353
+OTHER_PORT = 5053  # not 5353, where a multicast DNS responder of the machine may listen
 # A server of the test that answers every question with NXDOMAIN, save those for names
 # it keeps silent about.
 ANSWERING = "127.53.0.4"
