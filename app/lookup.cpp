@@ -58,23 +58,30 @@ void LookupRequest::note(const char* line)
 
 void LookupRequest::complete(QueryAnswer& answer)
 {
-    if (settings.Details != 0) {
+    const bool full = settings.Details != 0;
+    for (const std::string& line : answer.classic.lines) {
         // The debug log keeps the classic lines whatever the transcript shows.
-        for (const std::string& line : answer.classic.lines) {
+        if (full) {
             writeLog(line.c_str());
-        }
-        std::string block;
-        appendFullPresentation(block, answer, m_notes, LineEnd);
-        m_controller.appendFullBlock(block);
-    } else {
-        for (const std::string& line : answer.classic.lines) {
+        } else {
             transcriptLine(line.c_str());
         }
     }
     for (const std::string& name : answer.classic.nameServers) {
         offerNameServer(name.c_str());
     }
-    m_controller.report(completeLine(answer.code, name));
+    if (!full) {
+        m_controller.report(completeLine(answer.code, name));
+    } else {
+        writeLog(completeLine(answer.code, name));
+        // The frame's last line says what the full presentation makes of the reply (a CH
+        // TXT answer is an answer), then the empty line that follows every question.
+        std::string block;
+        appendFullPresentation(block, answer, m_notes, LineEnd);
+        block += completeLine(fullCompletionCode(answer), name);
+        block += LineEnd;
+        m_controller.appendFullBlock(block);
+    }
     m_controller.countQuestion(-1);
     delete this;
 }
@@ -225,6 +232,7 @@ void LookupController::appendFullBlock(std::string_view block)
         }
         m_transcript.appendUnlogged(line);
     }
+    m_transcript.show();
 }
 
 const char* serverTextProblem(const std::string& text)

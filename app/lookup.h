@@ -146,7 +146,8 @@ private:
     // Appends a full presentation block (lines ended by CR LF) to the transcript, line by
     // line and without the log. A record line whose owner does not fit the results box's
     // first column goes on two lines: the owner, then a tab and its other columns, which
-    // so stand at the same tab stops as those of the other record lines.
+    // so stand at the same tab stops as those of the other record lines. Then shows the
+    // transcript.
     void appendFullBlock(std::string_view block);
     // Takes `server` (null: none) as the resolved server and deletes the one it held, in
     // one step, so that nothing can read a discarded server.

@@ -7,6 +7,7 @@
 #include "core/errcodes.h"
 #include "dns/jsontext.h"
 #include "net/platform/socketaddress.h"
+#include "wire/classiclines.h"
 #include "wire/decode.h"
 #include "wire/fieldtext.h"
 #include "wire/presentation.h"
@@ -19,6 +20,24 @@ Message openMessage(const QueryAnswer& answer)
     const uint16_t received =
         uint16_t(std::min<size_t>(answer.message.received, answer.reply.size()));
     return decodeMessage(answer.reply.data(), received, openLimits(received), DecodeRules::Open);
+}
+
+// The code as the full presentations judge the reply, from its open decoding: a reply to
+// another question, or one that cannot be read whole, ends with TryAgain; an error RCODE or
+// an answer without records with NoData, as the classic lines judge it; anything else with 0.
+// Without a reply, the error that ended the question.
+int16_t openCode(const QueryAnswer& answer, const Message& open)
+{
+    if (!answer.replied) {
+        return answer.code;
+    }
+    if (!answersQuestion(open.header, answer.identifier)) {
+        return err::TryAgain;
+    }
+    if (open.header.rcode != 0 || open.header.answerCount == 0) {
+        return err::NoData;
+    }
+    return open.failure.kind == FailureKind::None ? int16_t(0) : int16_t(err::TryAgain);
 }
 
 void appendNumber(std::string& out, uint64_t value)
@@ -110,15 +129,17 @@ public:
     void write(std::span<const std::string> notes)
     {
         m_json.beginObject();
+        int16_t code = m_answer.code;
         if (m_answer.replied) {
             const Message message = openMessage(m_answer);
             header(message.header);
             question();
             sections(message);
+            code = openCode(m_answer, message);
         } else {
             question();
         }
-        server();
+        server(code);
         if (!notes.empty()) {
             m_json.key("notes");
             m_json.beginArray();
@@ -212,8 +233,9 @@ private:
             m_json.string(m_text);
             if (const RecordType* type = findRecordType(record.type);
                 type != nullptr && type->mnemonic != nullptr) {
+                // Named as the type column of the full presentation names it ("NSAP-PTR").
                 m_text.assign("rdata");
-                m_text += type->mnemonic;
+                m_text += presentedTypeName(record.type);
                 m_json.key(m_text);
                 m_text.clear();
                 appendRecordData(m_text, message, record);
@@ -223,7 +245,7 @@ private:
         m_json.endObject();
     }
 
-    void server()
+    void server(int16_t code)
     {
         m_text.clear();
         appendAddress(m_text, m_answer.server.address);
@@ -237,7 +259,7 @@ private:
             std::chrono::duration_cast<std::chrono::microseconds>(m_answer.elapsed).count() /
             1000.0);
         m_json.key("completion");
-        m_json.string(errorName(m_answer.code));
+        m_json.string(errorName(code));
     }
 
     JsonWriter m_json;
@@ -299,4 +321,9 @@ void appendJsonPresentation(std::string& out, const AskedFacts& asked, const Que
 {
     JsonPresentation(out, asked, answer).write(notes);
     out += '\n';
+}
+
+int16_t fullCompletionCode(const QueryAnswer& answer)
+{
+    return answer.replied ? openCode(answer, openMessage(answer)) : answer.code;
 }

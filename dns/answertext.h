@@ -44,3 +44,10 @@ void appendShortPresentation(std::string& out, const QueryAnswer& answer, std::s
 // are any, "notes".
 void appendJsonPresentation(std::string& out, const AskedFacts& asked, const QueryAnswer& answer,
                             std::span<const std::string> notes = {});
+
+// The code a question ends with as the full presentations judge it: the error that ended it
+// without a reply; with one, judged as the classic lines judge it but from the reply decoded
+// with the open rules, so that records of any class and type count: TryAgain for a reply to
+// another question or one that cannot be read whole, NoData for an error RCODE or an answer
+// without records, 0 otherwise. The terminal's exit status and the JSON's "completion" follow it.
+int16_t fullCompletionCode(const QueryAnswer& answer);

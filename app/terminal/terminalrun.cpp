@@ -41,6 +41,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/sinks.h"
+#include "dns/answertext.h"
 #include "dns/query.h"
 #include "net/platform/hostentry.h"
 #include "net/platform/sockapi.h"
@@ -485,7 +486,12 @@ void TerminalSession::completed(TerminalQuestion& question, const QueryAnswer& a
     appendAnswerBlock(m_output.pending(), m_presentation, question.asked(), answer, question.notes);
     question.notes = {};
     ++m_answered;
-    if (answer.code != 0) {
+    // The classic lines judge a reply as they always did; the other presentations by all it
+    // holds, so that records of another class or of a type the classic lines do not show
+    // (CH TXT, URI) are answers.
+    const int16_t code =
+        m_presentation == Presentation::Classic ? answer.code : fullCompletionCode(answer);
+    if (code != 0) {
         ++m_failed;
         m_status = std::max(m_status, 1);
     }

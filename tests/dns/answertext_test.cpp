@@ -14,6 +14,7 @@
 #include "dns/answertext.h"
 #include "tests/dns/jsonreader.h"
 #include "tests/support/dnsmessage.h"
+#include "wire/classiclines.h"
 #include "wire/decode.h"
 
 namespace {
@@ -418,3 +419,52 @@ TEST(Presentations, StayPrintableAndValidWhateverBytesTheReplyHolds)
     }
     EXPECT_EQ(data, records[0]["rdataTXT"].text + "\n" + records[1]["rdataTXT"].text + "\n");
 }
+
+namespace {
+
+// version.server CH TXT: a record of class CH, which the classic lines do not take.
+Bytes chaosReply(uint8_t rcode, uint16_t answers)
+{
+    DnsMessage reply;
+    reply.id(7).qr().rcode(rcode).question("version.server", TypeTxt, 3);
+    for (uint16_t i = 0; i < answers; ++i) {
+        reply.answer(
+            DnsRecord(DnsName::pointer(12), TypeTxt, DnsRdata().string("NSD 4.6.1")).rrClass(3));
+    }
+    return reply.wire();
+}
+
+TEST(FullCompletionCode, JudgesWhatTheReplyHoldsWhateverItsClassOrType)
+{
+    const QueryServer server = ipv4Server("127.0.0.1", Transport::Udp);
+    struct {
+        const char* what;
+        QueryAnswer answer;
+        int16_t classic; // the code of the classic lines
+        int16_t full;
+    } cases[] = {
+        {"a CH TXT answer", replied(chaosReply(0, 1), server, 7, microseconds(1)), err::TryAgain,
+         0},
+        {"an NXDOMAIN", replied(nxdomainReply(), server, 0x1234, microseconds(1)), err::NoData,
+         err::NoData},
+        {"no answer records", replied(chaosReply(0, 0), server, 7, microseconds(1)), err::NoData,
+         err::NoData},
+        {"a reply to another question", replied(chaosReply(0, 1), server, 8, microseconds(1)),
+         err::TryAgain, err::TryAgain},
+        {"no reply", unanswered(err::Timeout, server, microseconds(1)), err::Timeout, err::Timeout},
+    };
+    for (auto& c : cases) {
+        QueryAnswer& answer = c.answer;
+        if (answer.replied) {
+            answer.classic = classicLines(answer.message, answer.identifier);
+            answer.code = answer.classic.code;
+        }
+        EXPECT_EQ(answer.code, c.classic) << c.what;
+        EXPECT_EQ(fullCompletionCode(answer), c.full) << c.what;
+        EXPECT_EQ(json({"version.server", TypeTxt, 3}, answer)["completion"].text,
+                  errorName(c.full))
+            << c.what;
+    }
+}
+
+} // namespace

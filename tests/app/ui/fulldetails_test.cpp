@@ -22,6 +22,7 @@
 #include "app/appsinks.h"
 #include "tests/support/pump.h"
 #include "tests/support/streamresponder.h"
+#include "wire/recordtypes.h"
 
 namespace {
 
@@ -313,6 +314,31 @@ TEST_F(FullDetailsTest, AnOwnerTooWideForTheFirstColumnStandsOnALineOfItsOwn)
         << shown;
     // The question's line is a comment, and stays whole.
     EXPECT_NE(shown.find(";" + reversed + ".\tIN\tANY\n"), std::string::npos) << shown;
+}
+
+TEST_F(FullDetailsTest, ItsLastLineJudgesTheReplyByAllItHolds)
+{
+    // A URI record (type 256), which the classic lines do not show: the classic walk stops
+    // at it, the full presentation shows it and counts it as the answer.
+    nameServer.script = [this](const Responder::Datagram& question) {
+        nameServer.reply(question, serverReplyTo(question.data)
+                                       .answer(DnsRecord(DnsName::pointer(12), 256,
+                                                         DnsRdata().u16(10).u16(1).raw(
+                                                             {'h', 't', 't', 'p', ':', '/', '/'})))
+                                       .wire());
+    };
+    openDialog();
+    typeServer("127.0.0.1");
+    pickType(typeRowOfWord("URI"));
+    typeName("www.example.test");
+    pressLookup();
+    EXPECT_TRUE(waitForLine("Complete:TRY_AGAIN www.example.test"));
+
+    pressDetailsKey(dialog->layout().name);
+    ASSERT_TRUE(ask("www.example.test"));
+    const Lines lines = transcriptLines();
+    EXPECT_EQ(lines.end()[-4], "www.example.test.\t300\tIN\tURI\t10 1 \"http://\"");
+    EXPECT_EQ(lines.end()[-2], "Complete: www.example.test");
 }
 
 TEST_F(FullDetailsTest, ClearEmptiesTheTranscriptAndTheBox)
