@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -73,38 +74,62 @@ std::string ComboBoxNameServers::currentText() const
     return bytesOf(m_box.currentText());
 }
 
-ResultsBoxView::ResultsBoxView(QPlainTextEdit& box, int frameMilliseconds)
-    : m_box(box), m_frameMilliseconds(frameMilliseconds)
+FramePacer::FramePacer(int frameMilliseconds, std::function<void()> change)
+    : m_frameMilliseconds(frameMilliseconds), m_change(std::move(change))
 {
-    m_change.setSingleShot(true);
-    m_change.setTimerType(Qt::PreciseTimer); // a frame is never cut short
-    QObject::connect(&m_change, &QTimer::timeout, [this] { showPending(); });
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer); // a frame is never cut short
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { changeNow(); });
+}
+
+void FramePacer::ask()
+{
+    if (m_due) {
+        return; // the change that is due takes this ask too
+    }
+    m_due = true;
+    const qint64 sinceChange =
+        m_sinceChange.isValid() ? m_sinceChange.elapsed() : qint64(m_frameMilliseconds);
+    m_timer.start(int(std::max<qint64>(0, m_frameMilliseconds - sinceChange)));
+}
+
+void FramePacer::changeNow()
+{
+    if (!m_due) {
+        return;
+    }
+    m_due = false;
+    m_timer.stop();
+    m_change();
+    m_sinceChange.start();
+}
+
+ResultsBoxView::ResultsBoxView(QPlainTextEdit& box, int frameMilliseconds)
+    : m_box(box), m_pacer(frameMilliseconds, [this] {
+          updateResults(m_box, m_shown, m_pendingDropped, m_pending);
+          m_shown.swap(m_pending);
+          m_pendingDropped = 0;
+      })
+{
 }
 
 void ResultsBoxView::showText(std::string_view text, std::size_t dropped)
 {
     m_pending.assign(text);
     m_pendingDropped += dropped;
-    if (m_behind) {
-        return; // the change that is due takes this show too
-    }
-    m_behind = true;
-    const qint64 sinceChange =
-        m_sinceChange.isValid() ? m_sinceChange.elapsed() : qint64(m_frameMilliseconds);
-    m_change.start(int(std::max<qint64>(0, m_frameMilliseconds - sinceChange)));
+    m_pacer.ask();
 }
 
 void ResultsBoxView::showPending()
 {
-    if (!m_behind) {
-        return;
-    }
-    m_behind = false;
-    m_change.stop();
-    updateResults(m_box, m_shown, m_pendingDropped, m_pending);
-    m_shown.swap(m_pending);
-    m_pendingDropped = 0;
-    m_sinceChange.start();
+    m_pacer.changeNow();
+}
+
+DialogLookupBoxes::DialogLookupBoxes(const MainLayout& layout, QWidget& window)
+    : m_layout(layout), m_window(window), m_captionPacer(ResultsBoxView::FrameMilliseconds, [this] {
+          m_window.setWindowTitle(windowCaption(m_inFlight));
+      })
+{
 }
 
 std::string DialogLookupBoxes::nameText() const
@@ -135,7 +160,8 @@ void DialogLookupBoxes::selectName(int count)
 
 void DialogLookupBoxes::showQuestionsInFlight(int count)
 {
-    m_window.setWindowTitle(windowCaption(count));
+    m_inFlight = count;
+    m_captionPacer.ask();
 }
 
 bool DialogLookupBoxes::fitsFirstColumn(std::string_view text) const

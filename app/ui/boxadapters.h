@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,30 @@ private:
     QComboBox& m_box;
 };
 
+// A change of a widget that is made at most once a frame and never within the call that asks
+// for it: the first ask after a quiet frame makes it in the next turn of the event loop; the
+// asks that follow within a frame of a change are gathered into one change when the frame is
+// over. Whatever the change costs (a layout and a drawing, a round trip to the display
+// server), many asks cost it once a frame at most.
+class FramePacer {
+public:
+    FramePacer(int frameMilliseconds, std::function<void()> change);
+    FramePacer(const FramePacer&) = delete;
+    FramePacer& operator=(const FramePacer&) = delete;
+
+    // A change is due.
+    void ask();
+    // Makes the change now, if one is due.
+    void changeNow();
+
+private:
+    const int m_frameMilliseconds;
+    const std::function<void()> m_change;
+    bool m_due = false;          // a change has been asked for and not made
+    QElapsedTimer m_sinceChange; // since the last change; invalid before
+    QTimer m_timer;              // the next change, while one is due
+};
+
 // The results box (ControlId::Results) as the view of the transcript. The box follows the
 // transcript by edits, the dropped front lines removed and the new text appended, never within the
 // call that shows the transcript and at most once a frame: the first show after a quiet frame
@@ -56,33 +81,31 @@ public:
 
 private:
     QPlainTextEdit& m_box;
-    const int m_frameMilliseconds;
     std::string m_shown;              // the text the box holds
     std::string m_pending;            // the transcript last shown
     std::size_t m_pendingDropped = 0; // dropped from m_shown's front since it was shown
-    bool m_behind = false;            // the box does not hold the transcript last shown
-    QElapsedTimer m_sinceChange;      // since the box last changed; invalid before
-    QTimer m_change;                  // the next change of the box, while one is due
+    FramePacer m_pacer;               // the box's changes
 };
 
 // The Name, Name Server and Type boxes as the lookup reads them, the results box's first
 // column, and the window's caption, which tells how many questions are in flight.
 class DialogLookupBoxes final : public LookupBoxes {
 public:
-    DialogLookupBoxes(const MainLayout& layout, QWidget& window)
-        : m_layout(layout), m_window(window)
-    {
-    }
+    DialogLookupBoxes(const MainLayout& layout, QWidget& window);
 
     std::string nameText() const override;
     std::string serverText() const override;
     int16_t typeIndex() const override;
     void closeServerList() override;
     void selectName(int count) override;
+    // The caption follows the count at most once a frame: on X a new caption costs a round
+    // trip to the display server, and the count changes twice a question.
     void showQuestionsInFlight(int count) override;
     bool fitsFirstColumn(std::string_view text) const override;
 
 private:
     const MainLayout& m_layout;
     QWidget& m_window;
+    int m_inFlight = 0;        // the count the caption is to show
+    FramePacer m_captionPacer; // the caption's changes
 };

@@ -421,17 +421,21 @@ TEST_F(LookupDialogTest, TheCaptionTellsHowManyQuestionsAreInFlight)
     writeSettingsFile("[Settings]\nClientTimeout=1\n");
     openWithServer();
     ASSERT_TRUE(askAndComplete("settled.example.test")); // the server is resolved
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dromble"));
+    // The caption follows within a frame.
+    const auto captionIs = [&](const char* caption) {
+        return pumpUntil([&] { return dialog->windowTitle() == QString::fromUtf8(caption); });
+    };
+    EXPECT_TRUE(captionIs("Dromble"));
 
     nameServer.script = nullptr; // a server that never answers
     typeName("one.example.test");
     pressLookup();
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dromble - 1 question in flight"));
+    EXPECT_TRUE(captionIs("Dromble - 1 question in flight"));
     for (const char* name : {"two.example.test", "three.example.test"}) {
         typeName(name);
         pressLookup();
     }
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dromble - 3 questions in flight"));
+    EXPECT_TRUE(captionIs("Dromble - 3 questions in flight"));
     ASSERT_TRUE(pumpUntil([&] { return nameServer.received.size() == 4; }));
 
     // Each times out; the caption is the classic one again once none is left.
@@ -439,7 +443,7 @@ TEST_F(LookupDialogTest, TheCaptionTellsHowManyQuestionsAreInFlight)
     tickTimer();
     ASSERT_TRUE(waitForLine("Complete:TIMEOUT three.example.test"));
     EXPECT_TRUE(hasLine("Complete:TIMEOUT one.example.test"));
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Dromble"));
+    EXPECT_TRUE(captionIs("Dromble"));
 }
 
 TEST_F(LookupDialogTest, AServerWithAPortIsAskedThereAndKeptAsTyped)
