@@ -451,7 +451,9 @@ TEST_F(LookupDialogTest, AServerWithAPortIsAskedThereAndKeptAsTyped)
     // No port seam: each question goes to the port written with its server.
     openDialogWith({});
     const std::string port = std::to_string(nameServer.port());
-    for (const std::string& server : {"127.0.0.1:" + port, "localhost#" + port}) {
+    // Addresses, not a host name: what a name resolves to first differs from machine to
+    // machine (localhost may give ::1 first, where the test's server does not listen).
+    for (const std::string& server : {"127.0.0.1:" + port, "127.0.0.1#" + port}) {
         SCOPED_TRACE(server);
         typeServer(server);
         const std::size_t asked = nameServer.received.size();
@@ -462,7 +464,7 @@ TEST_F(LookupDialogTest, AServerWithAPortIsAskedThereAndKeptAsTyped)
     const QComboBox* servers = dialog->layout().nameServer;
     ASSERT_EQ(servers->count(), 3);
     EXPECT_EQ(servers->itemText(1).toStdString(), "127.0.0.1:" + port);
-    EXPECT_EQ(servers->itemText(2).toStdString(), "localhost#" + port);
+    EXPECT_EQ(servers->itemText(2).toStdString(), "127.0.0.1#" + port);
 }
 
 TEST_F(LookupDialogTest, TheResultsBoxFollowsTheWindowWhichStopsAtTheHiddenFrame)
