@@ -25,7 +25,8 @@ constexpr std::string_view LineEnd = "\r\n";
 } // namespace
 
 LookupRequest::LookupRequest(LookupController& controller, const AskedQuestion& question)
-    : QueryRequest(nullptr, question.typeCode), nameField(question.name), m_controller(controller)
+    : QueryRequest(nullptr, question.typeCode), nameField(question.name), m_controller(controller),
+      m_full(settings.Details != 0)
 {
     name = nameField.c_str();
     qclass = question.qclass;
@@ -49,7 +50,7 @@ QueryServer LookupRequest::server() const
 void LookupRequest::note(const char* line)
 {
     m_notes.emplace_back(line);
-    if (settings.Details != 0) {
+    if (m_full) {
         writeLog(line);
     } else {
         transcriptLine(line);
@@ -58,10 +59,9 @@ void LookupRequest::note(const char* line)
 
 void LookupRequest::complete(QueryAnswer& answer)
 {
-    const bool full = settings.Details != 0;
     for (const std::string& line : answer.classic.lines) {
         // The debug log keeps the classic lines whatever the transcript shows.
-        if (full) {
+        if (m_full) {
             writeLog(line.c_str());
         } else {
             transcriptLine(line.c_str());
@@ -70,10 +70,10 @@ void LookupRequest::complete(QueryAnswer& answer)
     for (const std::string& name : answer.classic.nameServers) {
         offerNameServer(name.c_str());
     }
-    if (!full) {
-        m_controller.report(completeLine(answer.code, name));
+    if (!m_full) {
+        m_controller.report(completeLine(answer.code, name).c_str());
     } else {
-        writeLog(completeLine(answer.code, name));
+        writeLog(completeLine(answer.code, name).c_str());
         // The frame's last line says what the full presentation makes of the reply (a CH
         // TXT answer is an answer), then the empty line that follows every question.
         std::string block;
@@ -202,7 +202,7 @@ void LookupController::lookup()
         report(question.refusal.c_str());
         return;
     }
-    report(queryLine(question));
+    report(queryLine(question).c_str());
 
     LookupRequest* request = new (std::nothrow) LookupRequest(*this, question);
     if (request != nullptr) {

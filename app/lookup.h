@@ -64,6 +64,9 @@ public:
 
 private:
     LookupController& m_controller;
+    // Full details were chosen when the question was asked: its notes and its answer are
+    // shown the one way, whatever the choice becomes while it is in flight.
+    const bool m_full;
     // The note of a name converted to A-labels, then the lines said in flight, in order.
     std::vector<std::string> m_notes;
 };

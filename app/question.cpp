@@ -8,7 +8,6 @@
 #include "app/bytetext.h"
 #include "app/idna.h"
 #include "core/errcodes.h"
-#include "core/tracestream.h"
 #include "wire/codec.h"
 #include "wire/fieldtext.h"
 #include "wire/recordtypes.h"
@@ -94,20 +93,16 @@ std::string unaskableNameLine(const std::string& name)
                                             : questionNameFaultLine(name.c_str(), fault);
 }
 
-const char* queryLine(const AskedQuestion& question)
+std::string queryLine(const AskedQuestion& question)
 {
-    TraceStream line;
     const RecordType* type = findRecordType(question.typeCode);
     const char* label = type != nullptr && type->typeListLabel != nullptr
                             ? type->typeListLabel
                             : typeName(question.typeCode);
-    line << "Query:" << label << ":" << shownName(question).c_str() << TraceStream::ends;
-    return line.text;
+    return std::string("Query:") + label + ":" + shownName(question);
 }
 
-const char* completeLine(int16_t code, const char* name)
+std::string completeLine(int16_t code, const char* name)
 {
-    TraceStream line;
-    line << "Complete:" << errorName(code) << " " << name << "\r\n" << TraceStream::ends;
-    return line.text;
+    return std::string("Complete:") + errorName(code) + " " + name + "\r\n";
 }

@@ -43,7 +43,7 @@ std::string unaskableNameLine(const std::string& name);
 
 // "Query:<label>:<name>", the first line of every question asked: the label of the type's
 // row in the Type list, or its mnemonic for a type without a row; the name as typed.
-const char* queryLine(const AskedQuestion& question);
+std::string queryLine(const AskedQuestion& question);
 // "Complete:<code's name> <name>" and its own CR LF, the last line of every question
 // (errorName gives the empty text for 0: "Complete:" directly followed by a space).
-const char* completeLine(int16_t code, const char* name);
+std::string completeLine(int16_t code, const char* name);

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string>
 
 #include "core/errcodes.h"
 #include "dns/jsontext.h"
 #include "net/platform/socketaddress.h"
 #include "wire/classiclines.h"
+#include "wire/codec.h"
 #include "wire/decode.h"
 #include "wire/fieldtext.h"
 #include "wire/presentation.h"
+#include "wire/presentedname.h"
 
 namespace {
 
@@ -182,12 +185,20 @@ private:
         member("ARCOUNT", header.additionalCount);
     }
 
-    // What was asked, the name absolute as the records' names are.
+    // What was asked, the name presented as the records' names are: the question is laid
+    // out as it went on the wire (its escapes read) and its name read back from there.
     void question()
     {
-        m_text.assign(m_asked.name);
-        if (!m_text.ends_with('.')) {
-            m_text += '.';
+        m_text.clear();
+        const std::string name(m_asked.name); // zero-terminated, as the question takes it
+        uint8_t wire[DatagramSize];
+        const uint16_t length =
+            buildQuestion(wire, DatagramSize, 0, name.c_str(), m_asked.typeCode, m_asked.qclass);
+        Message asked;
+        asked.bytes = wire;
+        asked.size = asked.received = asked.pointerLimit = length;
+        if (length == 0 || !appendPresentedName(m_text, asked, HeaderSize)) {
+            m_text.assign(m_asked.name); // a name never asked: as the front end gave it
         }
         m_json.key("QNAME");
         m_json.string(m_text);

@@ -27,9 +27,9 @@ std::optional<unsigned> numberIn(std::string_view text, unsigned low, unsigned h
 // A name as given and what was said of it so far.
 struct GivenName {
     std::string text;
-    std::optional<uint16_t> typeCode; // a type word of its own, or PTR for -x
+    std::optional<uint16_t> typeCode; // a type word of its own
     std::optional<uint16_t> qclass;   // a class word of its own
-    // The -t and -c in effect where the name was given.
+    // The -t and -c in effect where the name was given, or given right after it; PTR for -x.
     std::optional<uint16_t> defaultType = std::nullopt;
     uint16_t defaultClass = ClassIn;
 };
@@ -179,6 +179,12 @@ private:
         case 't':
             if (const std::optional<uint16_t> type = typeCodeOfWord(value)) {
                 m_defaultType = *type;
+                // As dig takes it, also the type of the name just before, if it has none of
+                // its own: "example.test -t MX" asks MX.
+                if (!m_given.empty() && !m_given.back().typeCode) {
+                    m_given.back().defaultType = *type;
+                    ask(m_given.back(), m_line.questions.back());
+                }
             } else {
                 m_line.error = letter + TypeTaken + value;
             }
@@ -186,6 +192,10 @@ private:
         case 'c':
             if (const std::optional<uint16_t> qclass = classCodeOfWord(value)) {
                 m_defaultClass = *qclass;
+                if (!m_given.empty() && !m_given.back().qclass) {
+                    m_given.back().defaultClass = *qclass;
+                    ask(m_given.back(), m_line.questions.back());
+                }
             } else {
                 m_line.error = letter + ClassTaken + value;
             }
@@ -194,10 +204,11 @@ private:
             name({std::move(value), std::nullopt, std::nullopt});
             break;
         case 'x':
-            // Asked by its reversed name, which no rule for addresses turns to another type.
+            // Asked by its reversed name for PTR, unless a type word comes with it
+            // ("-x 192.0.2.1 MX"); no rule for addresses applies to the reversed name.
             if (std::string reversed = reversedNameOf(std::string(trimmedBlanks(value)));
                 !reversed.empty()) {
-                name({std::move(reversed), PointerTypeCode, std::nullopt});
+                name({std::move(reversed), std::nullopt, std::nullopt}, PointerTypeCode);
             } else {
                 m_line.error = "-x takes an IPv4 or IPv6 address, not: " + value;
             }
@@ -247,14 +258,15 @@ private:
         }
     }
 
-    // A name, which takes the type and class words given before it.
-    void name(GivenName given)
+    // A name, which takes the type and class words given before it; without one its type
+    // is `fallbackType` where given (PTR for -x), else -t's.
+    void name(GivenName given, std::optional<uint16_t> fallbackType = std::nullopt)
     {
         if (!given.typeCode) {
             given.typeCode = std::exchange(m_pendingType, std::nullopt);
         }
         given.qclass = std::exchange(m_pendingClass, std::nullopt);
-        given.defaultType = m_defaultType;
+        given.defaultType = fallbackType ? fallbackType : m_defaultType;
         given.defaultClass = m_defaultClass;
         ask(given, m_line.questions.emplace_back());
         m_given.push_back(std::move(given));

@@ -470,7 +470,7 @@ void TerminalSession::sendNext()
 {
     TerminalQuestion& question =
         m_questions.emplace_back(*this, std::move(m_asked[m_sent++]), m_recursion);
-    writeLog(queryLine(question.asked()));
+    writeLog(queryLine(question.asked()).c_str());
     m_engine->submit(question);
 }
 
@@ -479,7 +479,7 @@ void TerminalSession::completed(TerminalQuestion& question, const QueryAnswer& a
     for (const std::string& line : answer.classic.lines) {
         writeLog(line.c_str());
     }
-    writeLog(completeLine(answer.code, question.name));
+    writeLog(completeLine(answer.code, question.name).c_str());
     if (m_ending) {
         return;
     }

@@ -117,13 +117,31 @@ TEST(AskedQuestion, EscapesAreKeptAsTypedAndABadOneIsRefused)
 TEST(AskedQuestion, TheLinesShowTheNameAsTypedAndTheNoteBothForms)
 {
     const AskedQuestion idn = askedQuestion("bücher.example", TypeA);
-    EXPECT_STREQ(queryLine(idn), "Query:Address (A):bücher.example");
+    EXPECT_EQ(queryLine(idn), "Query:Address (A):bücher.example");
     EXPECT_EQ(idnaNoteLine(idn), "; IDN: bücher.example is xn--bcher-kva.example");
 
     const AskedQuestion escaped = askedQuestion("a\\.b.example", TypeA);
-    EXPECT_STREQ(queryLine(escaped), "Query:Address (A):a\\.b.example");
+    EXPECT_EQ(queryLine(escaped), "Query:Address (A):a\\.b.example");
     EXPECT_EQ(idnaNoteLine(escaped), "");
     EXPECT_EQ(idnaNoteLine(askedQuestion("xn--bcher-kva.example", TypeA)), "");
+}
+
+TEST(AskedQuestion, TheFirstAndLastLinesHoldTheLongestNameWhole)
+{
+    // 255 bytes on the wire written as escapes: 1003 characters, longer than a trace line.
+    std::string typed;
+    for (const int label : {63, 63, 63, 61}) {
+        for (int i = 0; i < label; ++i) {
+            typed += "\\098";
+        }
+        typed += '.';
+    }
+    typed.pop_back();
+    const AskedQuestion question = askedQuestion(typed, TypeA);
+    ASSERT_EQ(question.refusal, "");
+    EXPECT_EQ(queryLine(question), "Query:Address (A):" + typed);
+    // The line's own CR LF survives: it gives the empty line after the question's lines.
+    EXPECT_EQ(completeLine(0, question.name.c_str()), "Complete: " + typed + "\r\n");
 }
 
 TEST(AskedQuestion, TheWireCarriesTheALabelsAndTheEscapedBytes)

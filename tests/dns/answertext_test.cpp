@@ -407,8 +407,9 @@ TEST(Presentations, StayPrintableAndValidWhateverBytesTheReplyHolds)
     EXPECT_NE(data.find("\\000\\001"), std::string::npos) << data;
 
     const std::vector<std::string> notes = {all};
-    const JsonValue object = json({all, TypeTxt, 1}, answer, notes);
-    EXPECT_EQ(object["QNAME"].text, latin1InUtf8(all) + ".");
+    // The name asked, as typed with escapes, is presented as it went on the wire.
+    const JsonValue object = json({"tab\\009and\\ space.\\200\\.", TypeTxt, 1}, answer, notes);
+    EXPECT_EQ(object["QNAME"].text, "tab\\009and\\032space.\\200\\..");
     EXPECT_EQ(object["notes"][0].text, latin1InUtf8(all));
     const JsonValue& records = object["answerRRs"];
     ASSERT_EQ(records.items.size(), 2u);

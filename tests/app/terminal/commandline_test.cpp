@@ -142,13 +142,22 @@ TEST(CommandLine, ReadsOptionsServerNamesAndTypeWordsInAnyOrder)
         // all records; -x still asks PTR.
         {{"--classic", "192.0.2.1", "MX"}, {{"1.2.0.192.in-addr.arpa", ALL}}},
         {{"2001:db8::1", "--classic"}, {{Ip6Name, ALL}}},
-        {{"--classic", "-tTXT", "-c", "CH", "one.test", "-t", "MX", "-cIN", "two.test"},
-         {{"one.test", TXT, CH}, {"two.test", MX, IN}}},
+        {{"--classic", "-tTXT", "-c", "CH", "one.test", "two.test", "-t", "MX", "-cIN",
+          "three.test"},
+         {{"one.test", TXT, CH}, {"two.test", MX, IN}, {"three.test", MX, IN}}},
         {{"-x", "192.0.2.1", "host.test", "MX", "--classic"},
          {{"1.2.0.192.in-addr.arpa", PTR}, {"host.test", MX}}},
-        // -x asks PTR for an address, and a type word after it is the next name's.
+        // -x asks PTR for an address, or the type word that comes with it, as dig does.
         {{"-x", "192.0.2.1"}, {{"1.2.0.192.in-addr.arpa", PTR}}},
-        {{"-t", "MX", "-x2001:db8::1", "NS", "ns.test"}, {{Ip6Name, PTR}, {"ns.test", NS}}},
+        {{"-x", "192.0.2.1", "MX"}, {{"1.2.0.192.in-addr.arpa", MX}}},
+        {{"-t", "MX", "-x2001:db8::1", "ns.test", "NS"}, {{Ip6Name, PTR}, {"ns.test", NS}}},
+        // -t and -c after a name are its type and class when it has none of its own, as in
+        // dig ("example.test -t MX"), and those of the names after it.
+        {{"example.test", "-t", "MX"}, {{"example.test", MX}}},
+        {{"example.test", "-c", "CH"}, {{"example.test", A, CH}}},
+        {{"-t", "MX", "example.test", "-t", "TXT", "other.test"},
+         {{"example.test", TXT}, {"other.test", TXT}}},
+        {{"example.test", "NS", "-t", "MX"}, {{"example.test", NS}}},
         // Every type of the table by its mnemonic, in any case, and by its number.
         {{"host.test", "https"}, {{"host.test", HTTPS}}},
         {{"host.test", "TYPE65"}, {{"host.test", HTTPS}}},
@@ -299,7 +308,6 @@ TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
         {{"-x", "host.test"}, "-x takes an IPv4 or IPv6 address, not: host.test"},
         {{"-x", "1::2::3"}, "-x takes an IPv4 or IPv6 address, not: 1::2::3"},
         {{"-x"}, "-x needs a value"},
-        {{"-x", "192.0.2.1", "MX"}, "no name to look up for MX (dromble --help)"},
         {{"-q"}, "-q needs a value"},
         {{"-c", "XX", "host.test"}, "-c takes a class (IN, CH, HS, ANY, CLASS3, ...), not: XX"},
         {{"-c", "CLASS65536", "host.test"},
