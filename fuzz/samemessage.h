@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -45,10 +46,14 @@ inline size_t longestEncoding(const Message& message)
 // that would fit the reach of a compression pointer even with no name compressed.
 inline void checkRoundTrip(const Message& message, DecodeRules rules = DecodeRules::Classic)
 {
-    const bool whole =
-        message.failure.kind == FailureKind::None &&
-        std::all_of(message.records.begin(), message.records.end(),
-                    [](const Record& record) { return record.fault == DataFault::None; });
+    // A name whose text was cut (open rules) cannot be written again from its text.
+    const auto wholeRecord = [](const Record& record) {
+        return record.fault == DataFault::None && !record.owner.cut &&
+               std::none_of(std::begin(record.names), std::end(record.names),
+                            [](const NameText& name) { return name.cut; });
+    };
+    const bool whole = message.failure.kind == FailureKind::None &&
+                       std::all_of(message.records.begin(), message.records.end(), wholeRecord);
     if (!whole) {
         return;
     }

@@ -255,10 +255,12 @@ uint16_t readName(NameText& name, NameFault& fault, const WireMessage& message, 
     WireReader reader(message.bytes, message.size, position);
     char* const destination = name.text;
     uint16_t written = 0;     // characters of text in destination
+    uint16_t raw = 0;         // its labels' bytes and the dots between them, unescaped
     uint16_t consumed = 0;    // bytes of the name at position
     bool jumped = false;      // a compression pointer has been followed
     FollowedTargets followed; // pointer targets already followed
     name.escaped = false;
+    name.cut = false;
     fault = {};
 
     // Ends decoding as a bad name: the fault, the text so far terminated, result 0.
@@ -281,7 +283,9 @@ uint16_t readName(NameText& name, NameFault& fault, const WireMessage& message, 
             if (!jumped) {
                 consumed = uint16_t(consumed + b + 1);
             }
-            if (MaxNameText - written < b) {
+            // The classic bound is the text's, escapes included; the open one the name's own
+            // bytes, whatever their text takes.
+            if (MaxNameText - (message.boundByBytes ? raw : written) < b) {
                 return fail(NameFaultKind::Overflow, b);
             }
             const uint16_t labelAt = reader.offset();
@@ -289,12 +293,16 @@ uint16_t readName(NameText& name, NameFault& fault, const WireMessage& message, 
             if (label == nullptr) {
                 return fail(NameFaultKind::PastEnd, labelAt);
             }
+            raw = uint16_t(raw + b);
             // Escaped control bytes take more room than the label's length says.
             const uint32_t shown = shownLength(label, b);
-            if (uint32_t(MaxNameText - written) < shown) {
-                return fail(NameFaultKind::Overflow, b);
-            }
-            if (shown == b) {
+            if (name.cut || uint32_t(MaxNameText - written) < shown) {
+                if (!message.boundByBytes) {
+                    return fail(NameFaultKind::Overflow, b);
+                }
+                // The text ends here; the name is read on, for its length and its end.
+                name.cut = true;
+            } else if (shown == b) {
                 // Nothing to escape, as in almost every label: copied as it is.
                 std::memcpy(destination + written, label, b);
                 written = uint16_t(written + b);
@@ -305,8 +313,11 @@ uint16_t readName(NameText& name, NameFault& fault, const WireMessage& message, 
             // A dot when more follows, pointer or label. With 255 characters written
             // there is no room for it: it is left out, so a pointer to the root name
             // ends the text there and any further label overflows.
-            if (reader.peek() != 0 && written < MaxNameText) {
-                destination[written++] = '.';
+            if (reader.peek() != 0 && raw < MaxNameText) {
+                ++raw;
+                if (!name.cut && written < MaxNameText) {
+                    destination[written++] = '.';
+                }
             }
             continue;
         }

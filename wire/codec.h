@@ -34,6 +34,9 @@ struct WireMessage {
     uint16_t size;
     uint16_t pointerLimit;
     uint16_t recordLimit = DatagramSize;
+    // A name is bounded by its own bytes (its labels and dots, at most 255) rather than by
+    // its text with escapes; a text that does not fit is cut (NameText::cut). The open rules'.
+    bool boundByBytes = false;
 };
 constexpr WireMessage datagramMessage(const uint8_t* buffer)
 {

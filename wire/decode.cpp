@@ -451,7 +451,8 @@ Message decodeMessage(const uint8_t* bytes, uint16_t received, const MessageLimi
     message.size = limits.size;
     message.received = std::min(received, limits.size);
     message.pointerLimit = limits.pointerLimit;
-    const WireMessage wire{bytes, limits.size, limits.pointerLimit, limits.recordLimit};
+    const WireMessage wire{bytes, limits.size, limits.pointerLimit, limits.recordLimit,
+                           rules == DecodeRules::Open};
     message.header = decodeHeader(bytes, limits.size);
     message.records.reserve(mostEntries(message.header, message.received));
     Walk(message, wire, rules).run();

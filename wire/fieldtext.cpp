@@ -1,6 +1,7 @@
 #include "wire/fieldtext.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "core/addresstext.h"
 #include "wire/textescape.h"
@@ -82,4 +83,15 @@ void appendIpv6(std::string& out, const uint8_t* address)
 {
     char text[MaxIpv6Text];
     out.append(text, writeIpv6Text(text, address));
+}
+
+void appendPresentedIpv6(std::string& out, const uint8_t* address)
+{
+    constexpr uint8_t Zeros[12] = {};
+    if (std::memcmp(address, Zeros, sizeof Zeros) == 0 && (address[12] | address[13]) != 0) {
+        out += "::";
+        appendIpv4(out, address + 12);
+        return;
+    }
+    appendIpv6(out, address);
 }

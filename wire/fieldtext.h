@@ -28,3 +28,8 @@ void appendIpv4(std::string& out, const uint8_t* address);
 
 // Appends the 16 bytes at address in the text of RFC 5952.
 void appendIpv6(std::string& out, const uint8_t* address);
+
+// Appends the 16 bytes at address as the full presentation shows an IPv6 address: in the
+// text of RFC 5952, but one whose first 96 bits are zero and its last 32 not a number below
+// 65536 is IPv4-compatible (RFC 4291 section 2.5.5.1) and ends in dotted decimal.
+void appendPresentedIpv6(std::string& out, const uint8_t* address);

@@ -51,6 +51,9 @@ struct NameFault {
 struct NameText {
     char text[NameTextSize] = {};
     bool escaped = false; // the text holds an escaped byte
+    // Read by the open rules, the name's escaped text did not fit: it holds the start only.
+    // The name itself is whole on the wire (presented again from there).
+    bool cut = false;
 };
 
 // One field of a record's data, of the kind its layout gives.

@@ -170,19 +170,6 @@ void appendPortBitmap(std::string& out, const uint8_t* bytes, uint16_t n)
     }
 }
 
-// An IPv6 address; one whose first 96 bits are zero and its last 32 not a number below
-// 65536 is IPv4-compatible (RFC 4291 section 2.5.5.1) and ends in dotted decimal.
-void appendIpv6Address(std::string& out, const uint8_t* address)
-{
-    constexpr uint8_t Zeros[12] = {};
-    if (std::memcmp(address, Zeros, sizeof Zeros) == 0 && (address[12] | address[13]) != 0) {
-        out += "::";
-        appendIpv4(out, address + 12);
-        return;
-    }
-    appendIpv6(out, address);
-}
-
 // A size or precision of LOC in metres: its digit times ten to its power, in centimetres.
 void appendLocationPrecision(std::string& out, uint8_t byte)
 {
@@ -284,7 +271,7 @@ void appendField(std::string& out, const Message& message, const Field& field)
         appendIpv4(out, bytes);
         return;
     case FieldKind::Ipv6:
-        appendIpv6Address(out, bytes);
+        appendPresentedIpv6(out, bytes);
         return;
     case FieldKind::String:
     case FieldKind::Text:

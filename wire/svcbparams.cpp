@@ -172,7 +172,8 @@ bool appendParameter(Out& out, uint16_t key, WireReader value, Form form)
     if (key == NoDefaultAlpn || key == Ohttp) {
         return length == 0;
     }
-    if (key >= namedKeys(form) && length == 0) {
+    // A key without a name, and an empty ech in the full presentation, show the key alone.
+    if (length == 0 && (key >= namedKeys(form) || (key == Ech && form == Form::Presentation))) {
         return true;
     }
     out += '=';
@@ -204,7 +205,13 @@ bool appendParameter(Out& out, uint16_t key, WireReader value, Form form)
     }
     case Ipv6Hint:
         return appendList(out, value, Ipv6Size, [&](const uint8_t* address) {
-            out.write([&](std::string& text) { appendIpv6(text, address); });
+            out.write([&](std::string& text) {
+                if (form == Form::Presentation) {
+                    appendPresentedIpv6(text, address);
+                } else {
+                    appendIpv6(text, address);
+                }
+            });
         });
     case DohPath:
     default: // dohpath and the keys without a name: their text

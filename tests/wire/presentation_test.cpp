@@ -249,6 +249,32 @@ TEST(OpenRules, KeepARecordOfTheChaosClass)
                      "Invalid data : rrlen=0 i=0 of 1+0+0"}));
 }
 
+// A name as long as the wire allows whose text, every byte escaped, is four times as long: the
+// classic rules refuse it by its text, the open rules take it by its bytes and present it.
+TEST(OpenRules, BoundANameByItsBytesNotByItsEscapedText)
+{
+    const std::string control(63, '\x01');
+    const DnsName owner = DnsName::labels({control, control}).pointingTo(12);
+    const std::string target = std::string(62, '\x01') + "A";
+    const Received reply(DnsMessage()
+                             .id(Id)
+                             .qr()
+                             .question("x.test", 5)
+                             .answer(DnsRecord(owner, 5, DnsRdata().name(DnsName(target))))
+                             .wire());
+    const Message open = reply.open();
+    EXPECT_EQ(open.failure.kind, FailureKind::None);
+    ASSERT_EQ(open.records.size(), 2u);
+    EXPECT_TRUE(open.records[1].owner.cut);
+    std::string shown;
+    for (int i = 0; i < 63; ++i) {
+        shown += "\\001";
+    }
+    EXPECT_EQ(recordLine(open, open.records[1]),
+              shown + "." + shown + ".x.test.\t300\tIN\tCNAME\t" + shown.substr(4) + "A.");
+    EXPECT_EQ(reply.classic().failure.kind, FailureKind::RecordName);
+}
+
 // Types above 255: the classic rules take CAA only, the open rules every one, with its
 // layout or in the generic form.
 TEST(OpenRules, KeepTypesAbove255)

@@ -284,6 +284,13 @@ inline std::vector<PresentedCase> serviceBindingCases()
              .parameter(2, DnsRdata())
              .parameter(3, DnsRdata().u16(443)),
          "HTTPS\t1 . alpn=\"h2\" no-default-alpn port=443"},
+        {"an empty ech and IPv4-compatible hints", 65,
+         DnsRdata()
+             .u16(1)
+             .name(".")
+             .parameter(5, DnsRdata())
+             .parameter(6, DnsRdata().ipv6("::1.2.3.4").ipv6("::ffff:1.2.3.4")),
+         "HTTPS\t1 . ech ipv6hint=::1.2.3.4,::ffff:1.2.3.4"},
     };
 }
 
