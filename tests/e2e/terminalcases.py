@@ -156,9 +156,11 @@ def grammar_rows(known):
         # A type word before a name that has none sets it.
         (INI, [server, "-j", "1", "mx", "example.test", "Aaaa", "aaaa.example.test"],
          blocks(("MX", "example.test"), ("AAAA", "aaaa.example.test"))),
-        # -t sets the type of the names after it, with its value attached or not; a
-        # type word right after a name still sets that name's own.
-        (INI, [server, "-j1", "-tTXT", "mixed.example.test", "-t", "soa", "example.test",
+        # -t sets the type of the names after it, with its value attached or not, and that
+        # of the name just before it when that has none of its own (as dig reads
+        # "example.test -t soa"); a type word right after a name sets that name's own, which
+        # a later -t leaves alone.
+        (INI, [server, "-j1", "-tTXT", "mixed.example.test", "example.test", "-t", "soa",
                "www.example.test", "a", "-t", "Any", "example.test"],
          blocks(("TXT", "mixed.example.test"), ("SOA", "example.test"), ("A", "www.example.test"),
                 ("ALL", "example.test"))),
