@@ -9,17 +9,14 @@
 #include <regex>
 
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTimer>
 
 #include "app/appsinks.h"
+#include "tests/app/ui/contextmenu.h"
 #include "tests/support/pump.h"
 #include "tests/support/streamresponder.h"
 #include "wire/recordtypes.h"
@@ -27,51 +24,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// What a menu offers as the user sees it: each item's text, then a tab and its key where it
-// has one; "-" for a separator.
-QStringList offeredBy(const QMenu& menu)
-{
-    QStringList offered;
-    for (const QAction* action : menu.actions()) {
-        if (!action->isVisible()) {
-            continue;
-        }
-        if (action->isSeparator()) {
-            offered << QStringLiteral("-");
-        } else if (action->shortcut().isEmpty()) {
-            offered << action->text();
-        } else {
-            offered << action->text() + QLatin1Char('\t') + action->shortcut().toString();
-        }
-    }
-    return offered;
-}
-
-// Opens the context menu of `target` as a right click near its top left corner does, and
-// chooses the item whose mnemonic is `key` (the menu is closed all the same when that does
-// not work). Returns what the menu offered.
-QStringList chooseFromMenu(QWidget& target, Qt::Key key)
-{
-    // The menu runs its own loop: it is watched for from a timer.
-    QStringList offered;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) {
-            return;
-        }
-        watch.stop();
-        offered = offeredBy(*menu);
-        QTest::keyClick(menu, key);
-        menu->close();
-    });
-    watch.start(5);
-    const QPoint where(4, 4);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, where, target.mapToGlobal(where));
-    QApplication::sendEvent(&target, &click);
-    return offered;
-}
 
 // A clock that stands still: every question takes no time at all.
 std::chrono::steady_clock::time_point stoppedClock()
@@ -108,11 +60,11 @@ protected:
     // and in the results box.
     QStringList chooseFromDialogMenu(Qt::Key key)
     {
-        return chooseFromMenu(*dialog->layout().typeLabel, key);
+        return chooseFromContextMenu(*dialog->layout().typeLabel, key);
     }
     QStringList chooseFromResultsMenu(Qt::Key key)
     {
-        return chooseFromMenu(*dialog->layout().results->viewport(), key);
+        return chooseFromContextMenu(*dialog->layout().results->viewport(), key);
     }
     void pressDetailsKey(QWidget* box) { QTest::keyClick(box, Qt::Key_D, Qt::ControlModifier); }
     // Asks for `name` and waits for the "Complete:" line of `asked` (the name asked for it).

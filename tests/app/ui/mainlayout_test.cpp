@@ -3,26 +3,24 @@
 #include "app/ui/controlids.h"
 #include "app/ui/dialogunits.h"
 #include "app/ui/mainlayout.h"
+#include "tests/app/ui/contextmenu.h"
 #include "tests/support/qtprinters.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -368,27 +366,11 @@ TEST_F(MainLayoutTest, ARightClickOnTheDialogOffersTheAboutItem)
     QSignalSpy requests(item, &QAction::triggered);
     showAndActivate();
 
-    // The menu runs its own loop: watch for it from a timer, then choose the item by its
-    // mnemonic (and close the menu in case that did not work).
-    QStringList offered;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        watch.stop();
-        for (const QAction* action : menu->actions())
-            if (action->isVisible() && !action->isSeparator())
-                offered << action->text();
-        QTest::keyClick(menu, Qt::Key_A);
-        menu->close();
-    });
-    watch.start(10);
     // A right click on the Type label, which has no menu of its own, asks the dialog.
-    const QPoint where(2, 2);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, where, layout.typeLabel->mapToGlobal(where));
-    QApplication::sendEvent(layout.typeLabel, &click);
-    EXPECT_TRUE(click.isAccepted());
+    bool accepted = false;
+    const QStringList offered =
+        chooseFromContextMenu(*layout.typeLabel, Qt::Key_A, QPoint(2, 2), &accepted);
+    EXPECT_TRUE(accepted);
     EXPECT_EQ(requests.count(), 1);
     EXPECT_EQ(offered, QStringList{QStringLiteral("&About Dromble...")});
 }

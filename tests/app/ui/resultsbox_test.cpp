@@ -1,21 +1,18 @@
 // The results box: its font, its tab stops, and how a transcript is put into it.
 #include "app/ui/dialogunits.h"
 #include "app/ui/resultsbox.h"
+#include "tests/app/ui/contextmenu.h"
 #include "tests/support/qtprinters.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -167,22 +164,7 @@ TEST_F(ResultsBoxTest, ItsMenuOffersItsOwnItemsThenTheGivenOnes)
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
 
-    QStringList offered;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr)
-            return;
-        watch.stop();
-        for (const QAction* action : menu->actions())
-            offered << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        QTest::keyClick(menu, Qt::Key_S);
-        menu->close();
-    });
-    watch.start(5);
-    const QPoint where(3, 3);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, where, box.viewport()->mapToGlobal(where));
-    QApplication::sendEvent(box.viewport(), &click);
+    const QStringList offered = chooseFromContextMenu(*box.viewport(), Qt::Key_S, QPoint(3, 3));
     ASSERT_GE(offered.size(), 4) << offered.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(offered.front().startsWith(QStringLiteral("&Copy")));
     EXPECT_EQ(
