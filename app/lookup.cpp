@@ -77,8 +77,8 @@ void LookupRequest::complete(QueryAnswer& answer)
         // The frame's last line says what the full presentation makes of the reply (a CH
         // TXT answer is an answer), then the empty line that follows every question.
         std::string block;
-        appendFullPresentation(block, answer, m_notes, LineEnd);
-        block += completeLine(fullCompletionCode(answer), name);
+        const int16_t code = appendFullPresentation(block, answer, m_notes, LineEnd);
+        block += completeLine(code, name);
         block += LineEnd;
         m_controller.appendFullBlock(block);
     }

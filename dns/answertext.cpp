@@ -129,7 +129,8 @@ public:
     {
     }
 
-    void write(std::span<const std::string> notes)
+    // Writes the object; returns the code it judged the answer by.
+    int16_t write(std::span<const std::string> notes)
     {
         m_json.beginObject();
         int16_t code = m_answer.code;
@@ -152,6 +153,7 @@ public:
             m_json.endArray();
         }
         m_json.endObject();
+        return code;
     }
 
 private:
@@ -281,8 +283,8 @@ private:
 
 } // namespace
 
-void appendFullPresentation(std::string& out, const QueryAnswer& answer,
-                            std::span<const std::string> notes, std::string_view lineEnd)
+int16_t appendFullPresentation(std::string& out, const QueryAnswer& answer,
+                               std::span<const std::string> notes, std::string_view lineEnd)
 {
     for (const std::string& note : notes) {
         appendCommentLine(out, note, lineEnd);
@@ -292,7 +294,7 @@ void appendFullPresentation(std::string& out, const QueryAnswer& answer,
         out += errorName(answer.code);
         out += lineEnd;
         appendServerLine(out, answer, std::nullopt, lineEnd);
-        return;
+        return answer.code;
     }
     const Message message = openMessage(answer);
     appendHeaderLine(out, message.header);
@@ -313,28 +315,27 @@ void appendFullPresentation(std::string& out, const QueryAnswer& answer,
         }
     }
     appendServerLine(out, answer, message.received, lineEnd);
+    return openCode(answer, message);
 }
 
-void appendShortPresentation(std::string& out, const QueryAnswer& answer, std::string_view lineEnd)
+int16_t appendShortPresentation(std::string& out, const QueryAnswer& answer,
+                                std::string_view lineEnd)
 {
     if (!answer.replied) {
-        return;
+        return answer.code;
     }
     const Message message = openMessage(answer);
     for (const Record& record : message.section(Section::Answer)) {
         appendRecordData(out, message, record);
         out += lineEnd;
     }
+    return openCode(answer, message);
 }
 
-void appendJsonPresentation(std::string& out, const AskedFacts& asked, const QueryAnswer& answer,
-                            std::span<const std::string> notes)
+int16_t appendJsonPresentation(std::string& out, const AskedFacts& asked, const QueryAnswer& answer,
+                               std::span<const std::string> notes)
 {
-    JsonPresentation(out, asked, answer).write(notes);
+    const int16_t code = JsonPresentation(out, asked, answer).write(notes);
     out += '\n';
-}
-
-int16_t fullCompletionCode(const QueryAnswer& answer)
-{
-    return answer.replied ? openCode(answer, openMessage(answer)) : answer.code;
+    return code;
 }

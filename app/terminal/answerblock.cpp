@@ -13,8 +13,8 @@ void appendTerminalLine(std::string& out, std::string_view line)
     out.append(line).push_back('\n');
 }
 
-void appendAnswerBlock(std::string& out, Presentation presentation, const AskedQuestion& asked,
-                       const QueryAnswer& answer, std::span<const std::string> notes)
+int16_t appendAnswerBlock(std::string& out, Presentation presentation, const AskedQuestion& asked,
+                          const QueryAnswer& answer, std::span<const std::string> notes)
 {
     // A converted name's IDNA line goes before the notes said in flight.
     std::vector<std::string> withIdna;
@@ -33,16 +33,17 @@ void appendAnswerBlock(std::string& out, Presentation presentation, const AskedQ
             appendTerminalLine(out, line);
         }
         appendTerminalLine(out, completeLine(answer.code, asked.name.c_str()));
-        break;
-    case Presentation::Full:
-        appendFullPresentation(out, answer, notes, "\n");
+        return answer.code;
+    case Presentation::Full: {
+        const int16_t code = appendFullPresentation(out, answer, notes, "\n");
         out.push_back('\n');
-        break;
-    case Presentation::Short:
-        appendShortPresentation(out, answer, "\n");
-        break;
-    case Presentation::Json:
-        appendJsonPresentation(out, {asked.name, asked.typeCode, asked.qclass}, answer, notes);
-        break;
+        return code;
     }
+    case Presentation::Short:
+        return appendShortPresentation(out, answer, "\n");
+    case Presentation::Json:
+        return appendJsonPresentation(out, {asked.name, asked.typeCode, asked.qclass}, answer,
+                                      notes);
+    }
+    return answer.code;
 }

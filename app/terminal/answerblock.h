@@ -21,5 +21,7 @@ void appendTerminalLine(std::string& out, std::string_view line);
 //            the notes) and one empty line.
 //   Short:   the data of each answer record, one line each.
 //   Json:    one line of JSON.
-void appendAnswerBlock(std::string& out, Presentation presentation, const AskedQuestion& asked,
-                       const QueryAnswer& answer, std::span<const std::string> notes);
+// Returns the code the question ends with as the presentation judges it: the classic lines'
+// code with --classic, the full presentations' otherwise (dns/answertext.h).
+int16_t appendAnswerBlock(std::string& out, Presentation presentation, const AskedQuestion& asked,
+                          const QueryAnswer& answer, std::span<const std::string> notes);

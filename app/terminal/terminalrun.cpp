@@ -41,7 +41,6 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/sinks.h"
-#include "dns/answertext.h"
 #include "dns/query.h"
 #include "net/platform/hostentry.h"
 #include "net/platform/sockapi.h"
@@ -483,14 +482,13 @@ void TerminalSession::completed(TerminalQuestion& question, const QueryAnswer& a
     if (m_ending) {
         return;
     }
-    appendAnswerBlock(m_output.pending(), m_presentation, question.asked(), answer, question.notes);
-    question.notes = {};
-    ++m_answered;
     // The classic lines judge a reply as they always did; the other presentations by all it
     // holds, so that records of another class or of a type the classic lines do not show
     // (CH TXT, URI) are answers.
-    const int16_t code =
-        m_presentation == Presentation::Classic ? answer.code : fullCompletionCode(answer);
+    const int16_t code = appendAnswerBlock(m_output.pending(), m_presentation, question.asked(),
+                                           answer, question.notes);
+    question.notes = {};
+    ++m_answered;
     if (code != 0) {
         ++m_failed;
         m_status = std::max(m_status, 1);

@@ -435,7 +435,7 @@ Bytes chaosReply(uint8_t rcode, uint16_t answers)
     return reply.wire();
 }
 
-TEST(FullCompletionCode, JudgesWhatTheReplyHoldsWhateverItsClassOrType)
+TEST(Presentations, JudgeWhatTheReplyHoldsWhateverItsClassOrType)
 {
     const QueryServer server = ipv4Server("127.0.0.1", Transport::Udp);
     struct {
@@ -461,7 +461,9 @@ TEST(FullCompletionCode, JudgesWhatTheReplyHoldsWhateverItsClassOrType)
             answer.code = answer.classic.code;
         }
         EXPECT_EQ(answer.code, c.classic) << c.what;
-        EXPECT_EQ(fullCompletionCode(answer), c.full) << c.what;
+        std::string out;
+        EXPECT_EQ(appendFullPresentation(out, answer, {}, "\n"), c.full) << c.what;
+        EXPECT_EQ(appendShortPresentation(out, answer, "\n"), c.full) << c.what;
         EXPECT_EQ(json({"version.server", TypeTxt, 3}, answer)["completion"].text,
                   errorName(c.full))
             << c.what;
