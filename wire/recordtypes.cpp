@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string>
 
 #include "core/asciicase.h"
 #include "core/tracestream.h"
@@ -238,19 +237,4 @@ int16_t typeRowOfWord(std::string_view word)
         }
     }
     return -1;
-}
-
-std::string typeWordList()
-{
-    std::string words;
-    std::string others;
-    for (int16_t row = 0; row < TypeListSize; ++row) {
-        const RecordType& type = typeListEntry(row);
-        words.append(type.mnemonic).append(" ");
-        if (type.otherWord != nullptr) {
-            others.append(" ").append(type.otherWord);
-        }
-    }
-    words.pop_back();
-    return words + others;
 }

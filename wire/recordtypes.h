@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 // The one table of record types (RFC 1035 section 3.2.2 and IANA's registry of today): for
@@ -102,9 +101,6 @@ const RecordType& typeListEntry(int16_t row);
 // for an address.
 constexpr int16_t AllRecordsRow = TypeListSize - 1;
 
-// The Type list row that the terminal's type word `word` asks for (the mnemonic of a type
-// with a row, or its other word, matched without regard to ASCII case), or -1.
+// The Type list row of the type word `word` (the mnemonic of a type with a row, or its other
+// word, matched without regard to ASCII case), or -1: what typing on the list selects.
 int16_t typeRowOfWord(std::string_view word);
-
-// Every type word in the Type list's order, joined by spaces, then the other words.
-std::string typeWordList();
