@@ -235,21 +235,6 @@ void LookupController::appendFullBlock(std::string_view block)
     m_transcript.show();
 }
 
-const char* serverTextProblem(const std::string& text)
-{
-    SocketAddress parsed = noAddress();
-    switch (parseIpv6Text(text, parsed)) {
-    case Ipv6Text::Malformed:
-        return "Not a valid IPv6 address: ";
-    case Ipv6Text::UnknownZone:
-        return "No such network interface in IPv6 address: ";
-    case Ipv6Text::NotIpv6:
-    case Ipv6Text::Valid:
-        break;
-    }
-    return nullptr;
-}
-
 void LookupController::startServerLookup()
 {
     const ServerText parsed = parseServerText(m_serverText);

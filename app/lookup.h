@@ -94,12 +94,6 @@ private:
     const uint16_t m_port;
 };
 
-// Why a Name Server text cannot be asked, as the start of the line that says so with the
-// text: one meant as an IPv6 address (it holds a ":") that is none, or that names an
-// interface that does not exist, could only reach a wrong server. Null when it may be
-// resolved.
-const char* serverTextProblem(const std::string& text);
-
 // The lookup flow of the main dialog: what pressing Lookup does, how the chosen name
 // server is turned into an address and kept (the resolved server, the pending lookup and
 // the last lookup's error, with lastServerText), and the lines a lookup reports. Its

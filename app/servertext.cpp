@@ -2,9 +2,27 @@
 
 #include <charconv>
 
-#include "app/lookup.h"
+#include "net/platform/socketaddress.h"
 
 namespace {
+
+// Why a host cannot be asked, as the start of the line that says so with the text: one meant
+// as an IPv6 address (it holds a ":") that is none, or that names an interface that does not
+// exist, could only reach a wrong server. Null when it may be resolved.
+const char* hostProblem(const std::string& host)
+{
+    SocketAddress parsed = noAddress();
+    switch (parseIpv6Text(host, parsed)) {
+    case Ipv6Text::Malformed:
+        return "Not a valid IPv6 address: ";
+    case Ipv6Text::UnknownZone:
+        return "No such network interface in IPv6 address: ";
+    case Ipv6Text::NotIpv6:
+    case Ipv6Text::Valid:
+        break;
+    }
+    return nullptr;
+}
 
 constexpr unsigned MaxPort = 65535;
 
@@ -81,7 +99,7 @@ ServerText parseServerText(std::string_view text)
         server.problem = "No host in name server: " + written;
         return server;
     }
-    if (const char* problem = serverTextProblem(server.host)) {
+    if (const char* problem = hostProblem(server.host)) {
         server.problem = problem + written;
         return server;
     }

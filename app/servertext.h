@@ -17,7 +17,7 @@ struct ServerText {
 //   HOST:PORT       exactly one ":" (a host name or an IPv4 address)
 //   [V6] [V6]:PORT  an address in brackets (RFC 3986 section 3.2.2), with or without a port
 //   HOST#PORT       any HOST, an IPv6 address too
-// A port is a decimal number from 1 to 65535. A host that serverTextProblem refuses (one
-// meant as an IPv6 address that is none, or names no interface) gives its line, followed
-// by the whole text as written.
+// A port is a decimal number from 1 to 65535. A host meant as an IPv6 address that is
+// none ("Not a valid IPv6 address: "), or that names no interface ("No such network
+// interface in IPv6 address: "), gives its line, followed by the whole text as written.
 ServerText parseServerText(std::string_view text);
