@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view SettingsSection = "Settings";
 constexpr std::string_view HistorySection = "NameServers";
 constexpr std::string_view NameServerKey = "Nameserver";
+// Read, and written back only when set, so that a file without it stays without it.
+constexpr std::string_view TriesKey = "Tries";
 
 struct IntegerKey {
     std::string_view key;
@@ -52,6 +54,12 @@ std::optional<std::string> loadSettings()
     if (settings.Details > 1) {
         settings.Details = 0;
     }
+    // A count of tries beyond the bound is no count a face could give: unset, each face's
+    // own default.
+    settings.Tries = profile.readInt(SettingsSection, TriesKey, settings.Tries);
+    if (settings.Tries > MaxTries) {
+        settings.Tries = 0;
+    }
     setSavedNameServer(profile.readString(SettingsSection, NameServerKey, ""));
     if (profile.readProblem().empty()) {
         return std::nullopt;
@@ -86,6 +94,9 @@ std::optional<std::string> saveSettings(const NameServerList& list)
     Profile profile(Profile::settingsPath());
     for (const IntegerKey& entry : IntegerKeys) {
         profile.writeInt(SettingsSection, entry.key, settings.*entry.value);
+    }
+    if (settings.Tries != 0) {
+        profile.writeInt(SettingsSection, TriesKey, settings.Tries);
     }
     profile.writeString(SettingsSection, NameServerKey, savedServer);
     for (int16_t n = 1; n < list.count(); ++n) {

@@ -12,9 +12,15 @@ struct Settings {
     uint16_t MaxItemsInList = 20;  // bound of the name-server history
     uint16_t FileDebug = 0;        // non-zero: every line also goes to DROMBLE.LOG
     uint16_t Details = 0;          // 1: the dialog shows replies in the full presentation
+    // Tries of a question over UDP before it ends unanswered; 0: unset, each face's own (1
+    // in the dialog, 3 in the terminal). Written back only when set.
+    uint16_t Tries = 0;
 };
 
 extern Settings settings;
+
+// The most tries a question is given over UDP (Tries, +tries).
+constexpr uint16_t MaxTries = 10;
 
 // A time-out setting as the seconds of a countdown, which is signed 16-bit: values
 // above 32767 are held at 32767 rather than wrapping to a negative (idle) countdown.

@@ -161,7 +161,20 @@ void QueryRequest::abandoned() {}
 
 EngineLimits engineLimits(const Settings& settings)
 {
-    return {settings.MaxResolvers, clientTimeoutSeconds(settings.ClientTimeout)};
+    const uint16_t tries = settings.Tries != 0 ? settings.Tries : 1;
+    return {settings.MaxResolvers, clientTimeoutSeconds(settings.ClientTimeout), tries, tries > 1};
+}
+
+void QueryEngine::retryTick() {}
+
+bool QueryEngine::needsRetryTicks() const
+{
+    return false;
+}
+
+uint64_t QueryEngine::droppedReplies() const
+{
+    return 0;
 }
 
 QueryEngine::QueryEngine(EngineLimits limits, EngineSeams seams) : m_limits(limits), m_seams(seams)

@@ -36,6 +36,9 @@ struct QueryAnswer {
     QueryServer server;
     // The DNS ID of the question asked last (a fresh one over TCP).
     uint16_t identifier = 0;
+    // How many times the question went out over UDP: 1, or more when it was sent again
+    // for want of a reply (0: it never went out).
+    uint16_t tries = 0;
     // From the moment the question first went out to its end.
     std::chrono::steady_clock::duration elapsed{};
 };
@@ -86,10 +89,22 @@ constexpr uint16_t MaxQueries =
 // The limits an engine keeps.
 struct EngineLimits {
     uint16_t inFlight = 5; // questions in flight at once (MaxResolvers); capped at MaxQueries
-    int16_t seconds = 10;  // for a question's send, and again for its reply (ClientTimeout)
+    // For a question's send, and again for its reply (ClientTimeout); for a pooled question,
+    // the bound of the whole question, all its tries included.
+    int16_t seconds = 10;
+    // Tries of a question over UDP, 1 to MaxTries; beyond 1 only for pooled questions.
+    uint16_t tries = 1;
+    // The questions over UDP go through the engine's pool of sockets, shared by many
+    // questions, and the engine times their tries (retryTick); otherwise each has a socket
+    // of its own, timed by the one-second tick, and is sent once.
+    bool pooled = false;
 };
-// The limits of `settings`: MaxResolvers, and ClientTimeout as at least 1 second.
+// The limits of `settings`: MaxResolvers, ClientTimeout as at least 1 second, and Tries
+// (unset: 1); more than one try makes the questions pooled.
 EngineLimits engineLimits(const Settings& settings);
+
+// How often a front end calls retryTick() while needsRetryTicks() holds.
+constexpr std::chrono::milliseconds RetryTickInterval{10};
 
 class NameQuery;
 
@@ -119,6 +134,17 @@ public:
     uint16_t limit() const;
     uint16_t inFlight() const { return m_inFlight; }
     uint16_t waiting() const { return uint16_t(m_waiting.count); }
+
+    // Sends again each pooled question whose try has waited its time without a reply, and
+    // ends with Timeout each one whose tries are spent or whose bound has passed; a front
+    // end calls it every RetryTickInterval while needsRetryTicks(), tests when they move
+    // the engine's clock on. Completions run inside it.
+    void retryTick();
+    // True while pooled questions are in flight.
+    bool needsRetryTicks() const;
+    // Replies the pool's sockets could not keep (a full receive buffer), counted by the
+    // system: their questions are sent again when their tries allow.
+    uint64_t droppedReplies() const;
 
 private:
     friend class NameQuery;

@@ -38,7 +38,11 @@ struct CommandLine {
     bool recursion = true;                // +norecurse clears RD
     uint16_t seconds = 0;                 // +time: per question; 0: ClientTimeout
     Presentation presentation = Presentation::Full;
-    uint16_t inFlight = 0;                // -j: questions in flight; 0: MaxResolvers
+    uint16_t inFlight = 0; // -j: questions in flight; 0: MaxResolvers
+    uint16_t tries = 0;    // +tries=N, +retry=N (N+1 tries): 1 to MaxTries; 0: Tries, else 3
+    uint32_t rate = 0;     // --rate N: questions started a second at most; 0: no bound
+    bool ordered = false;  // --ordered: the blocks in the order of the questions
+    bool stats = false;    // --stats: the summary line even when standard error is no terminal
     std::vector<AskedQuestion> questions; // the command line's own, in the order given
     std::vector<QuestionFile> files;      // in the order given
     // Set: the words are a usage error, and this is its one line (without "dromble: ").
@@ -46,7 +50,11 @@ struct CommandLine {
 };
 
 // The most questions in flight that -j accepts.
-constexpr uint16_t MaxInFlight = 1024;
+constexpr uint16_t MaxInFlight = 10000;
+// The tries of a terminal question over UDP when neither +tries nor Tries says.
+constexpr uint16_t DefaultTerminalTries = 3;
+// The most questions a second that --rate accepts.
+constexpr uint32_t MaxRate = 10000000;
 // The type of a name that is given none, as other DNS tools ask: A.
 constexpr uint16_t DefaultTypeCode = 1;
 // The type of an address that is given none: PTR, under its reverse name.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QTimer>
+
+class QueryEngine;
+
+// Runs an engine's retryTick() every RetryTickInterval while it has pooled questions in
+// flight, and stops when it has none: a front end that submits questions calls kick()
+// afterwards. The engine is the front end's and outlives the ticker's use of it.
+class RetryTicker {
+public:
+    RetryTicker();
+    RetryTicker(const RetryTicker&) = delete;
+    RetryTicker& operator=(const RetryTicker&) = delete;
+
+    // The engine to tick from now on; null: none, and the timer stops.
+    void follow(QueryEngine* engine);
+    // Starts the timer when the engine needs ticks and it is not running.
+    void kick();
+
+private:
+    void ticked();
+
+    QueryEngine* m_engine = nullptr;
+    QTimer m_timer;
+};

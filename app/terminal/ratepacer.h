@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+// --rate: the questions a run may start, at most `perSecond` a second. A bucket of tokens
+// that fills at the rate and holds at most a hundredth of a second's worth (at least one),
+// starting with one: no burst ever carries the run past the rate.
+class RatePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // 0: no bound, take() always grants what is wanted.
+    RatePacer(uint32_t perSecond, Clock::time_point start);
+
+    // How many of `wanted` questions may start at `now`; those are taken from the bucket.
+    std::size_t take(Clock::time_point now, std::size_t wanted);
+    // When the next question may start (after take() granted fewer than were wanted).
+    Clock::time_point nextAt() const;
+
+private:
+    uint32_t m_perSecond;
+    double m_tokens = 1;
+    Clock::time_point m_filled; // when m_tokens was last brought up to date
+};
