@@ -121,6 +121,7 @@ LookupController::LookupController(LookupBoxes& boxes, Transcript& transcript,
                                    NameServerList& nameServers, QueryEngine& engine)
     : m_boxes(boxes), m_transcript(transcript), m_nameServers(nameServers), m_engine(engine)
 {
+    m_retries.follow(&m_engine);
 }
 
 LookupController::~LookupController()
@@ -207,6 +208,7 @@ void LookupController::lookup()
     LookupRequest* request = new (std::nothrow) LookupRequest(*this, question);
     if (request != nullptr) {
         m_engine.submit(*request);
+        m_retries.kick();
     }
 }
 

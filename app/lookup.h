@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/question.h"
+#include "app/retryticker.h"
 #include "dns/query.h"
 #include "net/resolver.h"
 
@@ -154,6 +155,8 @@ private:
     Transcript& m_transcript;
     NameServerList& m_nameServers;
     QueryEngine& m_engine;
+    // Times the tries of the engine's pooled questions (Tries above 1).
+    RetryTicker m_retries;
     std::string m_nameText;   // the Name box as read, or the reversed name of an address
     std::string m_serverText; // the Name Server box as read, without blanks at its ends
     int16_t m_typeIndex = -1; // the Type list's row as read

@@ -1,13 +1,16 @@
 #include "dns/query.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "core/errcodes.h"
 #include "core/sanitizers.h"
 #include "core/settings.h"
 #include "dns/queryid.h"
+#include "dns/udppool.h"
 #include "wire/decode.h"
 
 namespace {
@@ -40,10 +43,15 @@ void completeUnserved(QueryRequest& request)
 
 // One question in flight: its exchange with the server over UDP and, when the reply says
 // the answer did not fit, its exchange over TCP with the server that said so. Made and
-// ended by its engine alone.
+// ended by its engine alone. A pooled question's UDP exchange goes through the engine's
+// pool for its server, and the engine times its tries: it is on the engine's list of the
+// questions whose latest try is the same, in the order they were sent.
 class NameQuery final : private ExchangeClient {
 public:
-    NameQuery(QueryEngine& engine, QueryRequest& request, std::unique_ptr<Exchange> exchange);
+    // `pool` is the pool that made `exchange`, null for an exchange of its own; `tries`
+    // those a pooled question is given.
+    NameQuery(QueryEngine& engine, QueryRequest& request, std::unique_ptr<Exchange> exchange,
+              UdpPool* pool, uint16_t tries);
     // Both exchanges close their sockets: the TCP leg's first, then the UDP leg's.
     ~NameQuery() = default;
     NameQuery(const NameQuery&) = delete;
@@ -51,11 +59,27 @@ public:
 
     // Sends the question over its first exchange.
     void send();
+    // True while the engine times the question's tries.
+    bool timed() const { return timedList >= 0; }
+    // The try that went out last has waited its time at `now`: the question goes again,
+    // or ends unanswered when its tries are spent.
+    void tryTimedOut(std::chrono::steady_clock::time_point now);
+    // Ends the question unanswered (Timeout): its bound has passed.
+    void endUnanswered();
+    // When the latest try went out, and how long it may wait at most.
+    std::chrono::steady_clock::time_point sentAt() const { return m_sentAt; }
+    std::chrono::steady_clock::duration tryWait() const;
+    std::chrono::steady_clock::time_point started() const { return m_started; }
 
     QueryRequest& request;
     uint16_t identifier; // the question's DNS ID (a fresh one over TCP)
     NameQuery* previous = nullptr;
     NameQuery* next = nullptr;
+    // The engine's list of timed questions this one is on (its latest try's number less
+    // one), -1 for none, and its neighbours there.
+    int8_t timedList = -1;
+    NameQuery* timedPrevious = nullptr;
+    NameQuery* timedNext = nullptr;
 
 private:
     // Takes the reply, or the exchange's error, and ends the question; a datagram reply
@@ -67,6 +91,9 @@ private:
     void askOverStream();
     // Asks the question over `exchange`, built afresh with the current identifier.
     void askOver(Exchange& exchange);
+    // Sends the pooled question again, saying why in a note: its try number `m_tries`
+    // after the one that went out last.
+    void sendAgain(const std::string& why);
     // Reports the answer to the request, then ends the question.
     void finish(QueryAnswer& answer);
 
@@ -74,17 +101,65 @@ private:
     const std::chrono::steady_clock::time_point m_started;
     std::unique_ptr<Exchange> m_first;    // the first try's exchange (UDP)
     std::unique_ptr<Exchange> m_fallback; // the TCP leg, once the answer did not fit
+    UdpPool* m_pool;                      // the pool of a pooled question; null otherwise
+    PooledExchange* m_pooled = nullptr;   // m_first, when the pool made it
+    const uint16_t m_maxTries;
+    uint16_t m_tries = 0; // the tries sent over UDP
+    std::chrono::steady_clock::time_point m_sentAt;
 };
 
-NameQuery::NameQuery(QueryEngine& engine, QueryRequest& served, std::unique_ptr<Exchange> exchange)
+NameQuery::NameQuery(QueryEngine& engine, QueryRequest& served, std::unique_ptr<Exchange> exchange,
+                     UdpPool* pool, uint16_t tries)
     : request(served), identifier(engine.freshIdentifier()), m_engine(engine),
-      m_started(engine.now()), m_first(std::move(exchange))
+      m_started(engine.now()), m_first(std::move(exchange)), m_pool(pool),
+      m_maxTries(pool != nullptr ? tries : uint16_t(1)), m_sentAt(m_started)
 {
+    if (m_pool != nullptr) {
+        m_pooled = static_cast<PooledExchange*>(m_first.get());
+    }
 }
 
 void NameQuery::send()
 {
+    m_tries = 1;
+    if (m_pooled != nullptr) {
+        m_engine.enlist(*this, 0);
+    }
     askOver(*m_first);
+}
+
+std::chrono::steady_clock::duration NameQuery::tryWait() const
+{
+    return m_pool->roundTrips().waitOf(uint16_t(m_tries - 1), m_tries >= m_maxTries);
+}
+
+void NameQuery::tryTimedOut(std::chrono::steady_clock::time_point now)
+{
+    if (m_tries >= m_maxTries) {
+        endUnanswered();
+        return;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_sentAt);
+    sendAgain("No reply in " + std::to_string(waited.count()) + " ms");
+}
+
+void NameQuery::sendAgain(const std::string& why)
+{
+    ++m_tries;
+    m_sentAt = m_engine.now();
+    m_engine.enlist(*this, int8_t(m_tries - 1));
+    const std::string line = why + ", asking again (try " + std::to_string(m_tries) + " of " +
+                             std::to_string(m_maxTries) + ")";
+    request.note(line.c_str());
+    m_pooled->resend();
+}
+
+void NameQuery::endUnanswered()
+{
+    m_engine.delist(*this);
+    QueryAnswer answer = failed(err::Timeout);
+    answer.server = m_first->server();
+    finish(answer);
 }
 
 void NameQuery::askOver(Exchange& exchange)
@@ -100,6 +175,23 @@ void NameQuery::askOver(Exchange& exchange)
 void NameQuery::replied(int16_t error, const uint8_t* bytes, uint16_t received,
                         const MessageLimits& limits)
 {
+    if (m_pooled != nullptr) {
+        // A server that refuses a datagram (nothing listens) is asked again at once while
+        // tries are left: a refusing server still ends its questions within round trips.
+        if (error == err::ConnRefused && m_tries < m_maxTries) {
+            sendAgain("Connection refused");
+            return;
+        }
+        m_engine.delist(*this);
+        if (error == 0) {
+            // Karn's rule: only the reply to a question sent once times the server.
+            const auto now = m_engine.now();
+            if (m_tries == 1) {
+                m_pool->roundTrips().sample(now - m_sentAt);
+            }
+            m_pool->roundTrips().replied(now - m_started);
+        }
+    }
     Exchange& exchange = m_fallback != nullptr ? *m_fallback : *m_first;
     if (error == 0 && exchange.transport() == Transport::Udp) {
         const Header header = decodeHeader(bytes, limits.size);
@@ -131,6 +223,12 @@ void NameQuery::askOverStream()
     // connected to it), wherever the front end points now; it is asked over TCP.
     QueryServer sender = m_first->server();
     sender.transport = Transport::Tcp;
+    if (m_pooled != nullptr) {
+        // The pooled exchange stops listening for its ID, which the engine may give to
+        // another question now; a reply to it goes nowhere. The last thing done with it.
+        m_pooled = nullptr;
+        m_first.reset();
+    }
     m_fallback = makeExchange(sender);
     if (m_fallback == nullptr) {
         QueryAnswer answer = failed(err::NoBufs);
@@ -145,6 +243,7 @@ void NameQuery::finish(QueryAnswer& answer)
 {
     answer.elapsed = m_engine.now() - m_started;
     answer.identifier = identifier;
+    answer.tries = m_tries;
     // The request may release itself in complete(); it is not touched afterwards.
     request.complete(answer);
     m_engine.release(this);
@@ -163,18 +262,6 @@ EngineLimits engineLimits(const Settings& settings)
 {
     const uint16_t tries = settings.Tries != 0 ? settings.Tries : 1;
     return {settings.MaxResolvers, clientTimeoutSeconds(settings.ClientTimeout), tries, tries > 1};
-}
-
-void QueryEngine::retryTick() {}
-
-bool QueryEngine::needsRetryTicks() const
-{
-    return false;
-}
-
-uint64_t QueryEngine::droppedReplies() const
-{
-    return 0;
 }
 
 QueryEngine::QueryEngine(EngineLimits limits, EngineSeams seams) : m_limits(limits), m_seams(seams)
@@ -197,6 +284,8 @@ QueryEngine::~QueryEngine()
         m_spareBlocks = block->next;
         ::operator delete(block);
     }
+    // The pools go after every exchange they made.
+    m_pools.clear();
 }
 
 void QueryEngine::configure(EngineLimits limits)
@@ -263,13 +352,23 @@ void QueryEngine::start(QueryRequest& request)
     if (m_seams.questionPort != 0) {
         server.port = m_seams.questionPort;
     }
-    std::unique_ptr<Exchange> exchange = makeExchange(server);
+    UdpPool* pool = nullptr;
+    std::unique_ptr<Exchange> exchange;
+    if (m_limits.pooled && server.transport == Transport::Udp) {
+        pool = poolFor(server);
+        if (pool != nullptr) {
+            exchange = pool->exchange();
+        }
+    } else {
+        exchange = makeExchange(server);
+    }
     if (exchange == nullptr) {
         ::operator delete(block);
         completeUnserved(request);
         return;
     }
-    NameQuery* query = new (block) NameQuery(*this, request, std::move(exchange));
+    const uint16_t tries = std::clamp<uint16_t>(m_limits.tries, 1, MaxTries);
+    NameQuery* query = new (block) NameQuery(*this, request, std::move(exchange), pool, tries);
     query->previous = m_last;
     (m_last != nullptr ? m_last->next : m_first) = query;
     m_last = query;
@@ -296,6 +395,7 @@ void QueryEngine::release(NameQuery* query)
     (query->previous != nullptr ? query->previous->next : m_first) = query->next;
     (query->next != nullptr ? query->next->previous : m_last) = query->previous;
     --m_inFlight;
+    delist(*query);
     freeIdentifier(query->identifier);
     // The oldest waiting request takes the slot and its question goes out before this
     // question's sockets are closed.
@@ -307,4 +407,110 @@ void QueryEngine::release(NameQuery* query)
     } else {
         ::operator delete(query);
     }
+}
+
+UdpPool* QueryEngine::poolFor(const QueryServer& server)
+{
+    SocketAddress wanted = server.address;
+    setPort(wanted, server.port);
+    for (const std::unique_ptr<UdpPool>& pool : m_pools) {
+        SocketAddress served = pool->server().address;
+        setPort(served, pool->server().port);
+        if (pool->server().port == server.port && familyOf(served) == familyOf(wanted) &&
+            (familyOf(wanted) == AF_UNSPEC || sameEndpoint(served, wanted))) {
+            return pool.get();
+        }
+    }
+    // A front end that moves from server to server keeps the pools of the few it asked
+    // last, with what they learnt of their round trips.
+    if (m_pools.size() >= MaxPools) {
+        const auto idle =
+            std::find_if(m_pools.begin(), m_pools.end(),
+                         [](const std::unique_ptr<UdpPool>& pool) { return pool->idle(); });
+        if (idle != m_pools.end()) {
+            m_pools.erase(idle);
+        }
+    }
+    UdpPool* pool = new (std::nothrow) UdpPool(server);
+    if (pool != nullptr) {
+        m_pools.emplace_back(pool);
+    }
+    return pool;
+}
+
+void QueryEngine::enlist(NameQuery& query, int8_t list)
+{
+    delist(query);
+    TimedList& into = m_timed[std::size_t(list)];
+    query.timedList = list;
+    query.timedPrevious = into.last;
+    query.timedNext = nullptr;
+    (into.last != nullptr ? into.last->timedNext : into.first) = &query;
+    into.last = &query;
+    ++m_timedCount;
+}
+
+void QueryEngine::delist(NameQuery& query)
+{
+    if (!query.timed()) {
+        return;
+    }
+    TimedList& from = m_timed[std::size_t(query.timedList)];
+    (query.timedPrevious != nullptr ? query.timedPrevious->timedNext : from.first) =
+        query.timedNext;
+    (query.timedNext != nullptr ? query.timedNext->timedPrevious : from.last) = query.timedPrevious;
+    query.timedList = -1;
+    query.timedPrevious = query.timedNext = nullptr;
+    --m_timedCount;
+}
+
+void QueryEngine::retryTick()
+{
+    // Completions run inside each step and may submit questions, or make pools: every walk
+    // reads its list afresh after each call.
+    for (std::size_t i = 0; i < m_pools.size(); ++i) {
+        m_pools[i]->deliverFailures();
+    }
+    const auto now = this->now();
+    const std::chrono::seconds bound(m_limits.seconds);
+    // The bound of the whole question, oldest first; the questions in flight are in the
+    // order they started.
+    for (NameQuery* query = m_first; query != nullptr;) {
+        if (!query->timed()) {
+            query = query->next;
+        } else if (now - query->started() >= bound) {
+            query->endUnanswered();
+            query = m_first;
+        } else {
+            break;
+        }
+    }
+    // Each list is in the order its tries went out, and its tries wait alike: the first
+    // whose wait has not passed ends the walk of its list. A question sent again joins
+    // the next list, waiting from now.
+    for (TimedList& list : m_timed) {
+        while (NameQuery* query = list.first) {
+            if (now - query->sentAt() < query->tryWait()) {
+                break;
+            }
+            query->tryTimedOut(now);
+        }
+    }
+    for (std::size_t i = 0; i < m_pools.size(); ++i) {
+        m_pools[i]->sweep();
+    }
+}
+
+bool QueryEngine::needsRetryTicks() const
+{
+    return m_timedCount != 0;
+}
+
+uint64_t QueryEngine::droppedReplies() const
+{
+    uint64_t dropped = 0;
+    for (const std::unique_ptr<UdpPool>& pool : m_pools) {
+        dropped += pool->dropped();
+    }
+    return dropped;
 }

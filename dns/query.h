@@ -1,17 +1,18 @@
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/pointerlist.h"
+#include "core/settings.h"
 #include "dns/engineseams.h"
 #include "dns/exchange.h"
 #include "wire/classiclines.h"
 #include "wire/message.h"
-
-struct Settings;
 
 // What a question completes with: one value, whatever the outcome.
 struct QueryAnswer {
@@ -107,6 +108,7 @@ EngineLimits engineLimits(const Settings& settings);
 constexpr std::chrono::milliseconds RetryTickInterval{10};
 
 class NameQuery;
+class UdpPool;
 
 // The question engine of a front end: it owns the questions waiting for a free slot and
 // those in flight, its limits and its clock. Each question goes to the server its request
@@ -164,6 +166,12 @@ private:
     uint16_t freshIdentifier();
     void freeIdentifier(uint16_t identifier) { m_identifiers.reset(identifier); }
     std::chrono::steady_clock::time_point now() const;
+    // The pool of `server` (its address and port), made when none is; null without memory.
+    UdpPool* poolFor(const QueryServer& server);
+    // Puts the question on the timed list `list` (its latest try's number less one), at
+    // the end; takes it off its list.
+    void enlist(NameQuery& query, int8_t list);
+    void delist(NameQuery& query);
 
     EngineLimits m_limits;
     const EngineSeams m_seams;
@@ -180,4 +188,14 @@ private:
         SpareBlock* next;
     };
     SpareBlock* m_spareBlocks = nullptr;
+    // The pools of the servers that pooled questions went to, the most MaxPools.
+    static constexpr std::size_t MaxPools = 8;
+    std::vector<std::unique_ptr<UdpPool>> m_pools;
+    // The pooled questions by their latest try, each list in the order its tries went out.
+    struct TimedList {
+        NameQuery* first = nullptr;
+        NameQuery* last = nullptr;
+    };
+    std::array<TimedList, MaxTries> m_timed{};
+    uint32_t m_timedCount = 0;
 };
