@@ -20,7 +20,13 @@ public:
     Clock::time_point nextAt() const;
 
 private:
-    uint32_t m_perSecond;
-    double m_tokens = 1;
-    Clock::time_point m_filled; // when m_tokens was last brought up to date
+    // The credit of one token: the credit grows by the rate each nanosecond, so that a
+    // token takes 1e9 / perSecond nanoseconds to earn, in whole numbers throughout.
+    static constexpr int64_t Token = 1'000'000'000;
+
+    int64_t m_perSecond;
+    int64_t m_capacity; // the credit of the bucket's tokens
+    int64_t m_credit = Token;
+    bool m_behind = false;      // the last take granted fewer than were wanted
+    Clock::time_point m_filled; // when m_credit was last brought up to date
 };
