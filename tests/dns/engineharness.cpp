@@ -75,7 +75,8 @@ void TestRequest::complete(QueryAnswer& answer)
     std::vector<std::string> lines = m_notes;
     lines.insert(lines.end(), answer.classic.lines.begin(), answer.classic.lines.end());
     m_fixture.completions.push_back({this, answer.code, m_fixture.sinks.traces.size(),
-                                     std::move(lines), answer.server, answer.elapsed});
+                                     std::move(lines), answer.server, answer.elapsed,
+                                     answer.tries});
 }
 
 void TestRequest::abandoned()

@@ -53,6 +53,7 @@ public:
         std::vector<std::string> lines;
         QueryServer server; // the server that answered, with its transport
         std::chrono::steady_clock::duration elapsed;
+        uint16_t tries; // the times it went out over UDP
     };
 
     TestRequest(const char* name, uint16_t typeCode, const QueryServer& server, EngineTest& fixture)

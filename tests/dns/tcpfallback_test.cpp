@@ -112,6 +112,27 @@ TEST_F(StreamEngineTest, AnAnswerThatDidNotFitIsAskedAgainOverTcpAndShownWhole)
     EXPECT_EQ(socketRegistry.count, 0);
 }
 
+TEST_F(StreamEngineTest, APooledQuestionGoesOverTcpAndIsNoLongerTimedByTheEngine)
+{
+    useEngine({.inFlight = 5, .seconds = 10, .tries = 3, .pooled = true}, {.now = scriptedNow});
+    answer = [](StreamResponder::Connection& connection, const Bytes& question) {
+        connection.send(framed(fullAnswerTo(question).wire()));
+    };
+    ask("big.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return questionArrived(); }));
+    // Over TCP the try is the stream's: the engine's clock sends nothing again.
+    EXPECT_FALSE(engine->needsRetryTicks());
+    ASSERT_TRUE(pumpUntil([&] { return completed(); }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(lines(), fullAnswerLines("big.example"));
+    expectServer(completions[0].server, responder, Transport::Tcp);
+    EXPECT_EQ(completions[0].tries, 1);
+    advanceScriptedClock(std::chrono::seconds(30));
+    engine->retryTick();
+    EXPECT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(responder.received.size(), 1u);
+}
+
 TEST_F(StreamEngineTest, AQuestionCountsOnceAgainstTheLimitOverEitherTransport)
 {
     engine->configure({.inFlight = 1});

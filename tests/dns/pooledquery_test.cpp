@@ -1,0 +1,282 @@
+// Pooled questions: many questions on a few shared sockets, and the tries the engine times.
+#include <chrono>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/errcodes.h"
+#include "dns/retrytiming.h"
+#include "dns/udppool.h"
+#include "tests/dns/engineharness.h"
+#include "tests/support/dnsmessage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Lines = std::vector<std::string>;
+using Codes = std::vector<int16_t>;
+using Datagram = Responder::Datagram;
+
+constexpr auto FirstWait = RoundTrips::InitialRetryWait;
+
+EngineLimits pooled(uint16_t tries, uint16_t inFlight = 5, int16_t seconds = 10)
+{
+    return {inFlight, seconds, tries, true};
+}
+
+class PooledEngineTest : public EngineTest {
+protected:
+    // Moves the engine's clock on by `by` and lets it act on the time, then on whatever
+    // reaches the responder.
+    void advance(std::chrono::steady_clock::duration by)
+    {
+        advanceScriptedClock(by);
+        engine->retryTick();
+        pumpUntilIdle();
+    }
+};
+
+TEST_F(PooledEngineTest, AQuestionWhoseTriesAreLostIsAskedAgainUntilItIsAnswered)
+{
+    useEngine(pooled(3), {.now = scriptedNow});
+    responder.script = [this](const Datagram& question) {
+        if (responder.received.size() == 3) {
+            responder.reply(question, answerTo(question.data));
+        }
+    };
+    ask("www.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    EXPECT_TRUE(engine->needsRetryTicks());
+
+    // The first try waits its whole wait, and not a moment longer.
+    advance(FirstWait - 1ms);
+    EXPECT_EQ(responder.received.size(), 1u);
+    advance(1ms);
+    ASSERT_EQ(responder.received.size(), 2u);
+    // The second waits twice as long.
+    advance(2 * FirstWait - 1ms);
+    EXPECT_EQ(responder.received.size(), 2u);
+    advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(completions[0].tries, 3);
+    EXPECT_EQ(lines(),
+              (Lines{"No reply in 400 ms, asking again (try 2 of 3)",
+                     "No reply in 800 ms, asking again (try 3 of 3)", answerLine("www.example")}));
+    EXPECT_EQ(completions[0].elapsed, 3 * FirstWait);
+    // Each try is the same datagram, ID and all, from the same port.
+    for (const Datagram& again : responder.received) {
+        EXPECT_EQ(again.data, responder.received[0].data);
+        EXPECT_TRUE(sameEndpoint(again.from, responder.received[0].from));
+    }
+    EXPECT_FALSE(engine->needsRetryTicks());
+}
+
+TEST_F(PooledEngineTest, AReplyToAnEarlierTryStillCounts)
+{
+    useEngine(pooled(3), {.now = scriptedNow});
+    ask("late.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    advance(FirstWait);
+    ASSERT_EQ(responder.received.size(), 2u);
+    // The first try's reply comes after the second try went out.
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{0});
+    EXPECT_EQ(completions[0].tries, 2);
+    // The reply to the second try finds no question any more.
+    responder.reply(responder.received[1], answerTo(responder.received[1].data));
+    EXPECT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(completions.size(), 1u);
+}
+
+TEST_F(PooledEngineTest, AQuestionEndsUnansweredAfterItsLastTryOrItsBound)
+{
+    struct Case {
+        const char* what;
+        uint16_t tries;
+        int16_t seconds;
+        std::chrono::milliseconds endsAt; // from the first try
+        std::size_t sent;
+    };
+    // Two tries: 400 ms, then the last waits 800 ms (twice the slowest reply, which starts
+    // at the first wait). Three tries within a bound of 1 s: the bound ends the third
+    // try's wait.
+    for (const Case& c :
+         {Case{"tries spent", 2, 10, 1200ms, 2}, Case{"bound passed", 3, 1, 1000ms, 2},
+          Case{"one try", 1, 10, 800ms, 1}}) {
+        SCOPED_TRACE(c.what);
+        completions.clear();
+        responder.received.clear();
+        useEngine(pooled(c.tries, 5, c.seconds), {.now = scriptedNow});
+        ask("silent.example");
+        ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+        std::chrono::milliseconds at{0};
+        while (completions.empty() && at < c.endsAt) {
+            advance(10ms);
+            at += 10ms;
+        }
+        EXPECT_EQ(at, c.endsAt);
+        EXPECT_EQ(codes(), Codes{int16_t(err::Timeout)});
+        EXPECT_EQ(responder.received.size(), c.sent);
+        ASSERT_FALSE(completions.empty());
+        expectServer(completions[0].server, responder, Transport::Udp);
+    }
+}
+
+TEST_F(PooledEngineTest, TheWaitFollowsTheServersRoundTrips)
+{
+    useEngine(pooled(3), {.now = scriptedNow});
+    // A server 10 ms away: SRTT 10 ms, RTTVAR 5 ms, so a retry after 30 ms.
+    responder.script = [this](const Datagram& question) {
+        advanceScriptedClock(10ms);
+        responder.reply(question, answerTo(question.data));
+    };
+    ask("first.example");
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 1; }));
+    responder.script = nullptr;
+    ask("second.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 2; }));
+    advance(29ms);
+    EXPECT_EQ(responder.received.size(), 2u);
+    advance(1ms);
+    EXPECT_EQ(responder.received.size(), 3u);
+}
+
+TEST_F(PooledEngineTest, OnlyAReplyThatRepeatsTheQuestionCounts)
+{
+    useEngine(pooled(1), {.now = scriptedNow});
+    Responder other{"127.0.0.1"};
+    ask("www.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    const Datagram& question = responder.received[0];
+    const Bytes good = answerTo(question.data);
+
+    Bytes otherName = good;
+    otherName[13] ^= 0x01; // "vww"
+    Bytes otherType = good;
+    otherType[26] = 15; // MX, not A
+    Bytes noQr = good;
+    noQr[2] &= 0x7F;
+    Bytes otherId = good;
+    otherId[1] ^= 0x01;
+    Bytes upperCase = good;
+    upperCase[13] = 'W'; // the name in another case is the same name
+    for (const Bytes& wrong : {otherName, otherType, noQr, otherId}) {
+        responder.reply(question, wrong);
+    }
+    // The right reply from another port: the connected socket never takes it.
+    other.send(question.from, good);
+    EXPECT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(completions.empty());
+    responder.reply(question, upperCase);
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{0});
+}
+
+TEST_F(PooledEngineTest, AnErrorReplyWithoutItsQuestionCounts)
+{
+    useEngine(pooled(1), {.now = scriptedNow});
+    ask("www.example", 1);
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    const Bytes& asked = responder.received[0].data;
+    // Header only: the ID, QR with RD, FORMERR, no counts.
+    const Bytes formErr{asked[0], asked[1], 0x81, 0x01, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes noErrorWithout = formErr;
+    noErrorWithout[3] = 0x00;
+    responder.reply(responder.received[0], noErrorWithout);
+    EXPECT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(completions.empty()) << "a NOERROR reply must repeat its question";
+    responder.reply(responder.received[0], formErr);
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(completions[0].tries, 1);
+    EXPECT_NE(codes(), Codes{0});
+}
+
+TEST_F(PooledEngineTest, ARefusingServerIsAskedAgainAtOnceAndRefusesEachTry)
+{
+    useEngine(pooled(3), {.now = scriptedNow});
+    QueryServer closed = server;
+    setPort(closed.address, silentPort());
+    closed.port = portOf(closed.address);
+    ask("www.example", 1, &closed);
+    ASSERT_TRUE(pumpUntil([&] { return !completions.empty(); }));
+    EXPECT_EQ(codes(), Codes{int16_t(err::ConnRefused)});
+    EXPECT_EQ(completions[0].tries, 3);
+    EXPECT_EQ(lines(), (Lines{"Connection refused, asking again (try 2 of 3)",
+                              "Connection refused, asking again (try 3 of 3)"}));
+}
+
+TEST_F(PooledEngineTest, QuestionsThatCannotGoEndWithTheirErrorAtTheNextTick)
+{
+    useEngine(pooled(3), {.now = scriptedNow});
+    QueryServer nowhere;
+    std::string tooLong;
+    for (int label = 0; label < 5; ++label) {
+        tooLong += std::string(60, 'a') + ".";
+    }
+    ask("www.example", 1, &nowhere);
+    ask(tooLong.c_str());
+    EXPECT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(completions.empty()) << "a failure arrives later than the call";
+    engine->retryTick();
+    EXPECT_EQ(codes(), (Codes{int16_t(err::DestAddrReq), int16_t(err::Inval)}));
+    EXPECT_TRUE(responder.received.empty());
+}
+
+TEST_F(PooledEngineTest, ManyQuestionsShareAFewSocketsThatRetireAfterAWhile)
+{
+    // All at once (as many as the responder's receive buffer holds before it reads): each
+    // socket carries at most QuestionsPerSocket of them.
+    constexpr int Together = 200;
+    useEngine(pooled(1, Together), {.now = scriptedNow});
+    std::vector<Datagram> held;
+    responder.script = [&](const Datagram& question) { held.push_back(question); };
+    std::vector<std::string> names;
+    for (int i = 0; i < Together; ++i) {
+        names.push_back("n" + std::to_string(i) + ".example");
+    }
+    for (const std::string& name : names) {
+        ask(name.c_str());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return held.size() == Together; }));
+    std::map<uint16_t, int> perPort;
+    for (const Datagram& question : held) {
+        ++perPort[portOf(question.from)];
+    }
+    EXPECT_GE(perPort.size(), std::size_t(Together / UdpPool::QuestionsPerSocket + 1));
+    for (const auto& [port, count] : perPort) {
+        EXPECT_LE(count, UdpPool::QuestionsPerSocket) << port;
+    }
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        responder.reply(*it, answerTo(it->data));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == Together; }));
+    EXPECT_EQ(codes(), Codes(Together, 0));
+
+    // One at a time, through a pool of its own: a socket serves at most SocketQuestionBound
+    // questions, then another port takes over.
+    completions.clear();
+    responder.received.clear();
+    useEngine(pooled(1, 1), {.now = scriptedNow});
+    responder.script = [this](const Datagram& question) {
+        responder.reply(question, answerTo(question.data));
+    };
+    const int Serial = int(UdpPool::SocketQuestionBound) * 2 + 1;
+    for (int i = 0; i < Serial; ++i) {
+        ask(names[std::size_t(i % Together)].c_str());
+        ASSERT_TRUE(pumpUntil([&] { return completions.size() == std::size_t(i + 1); }));
+        engine->retryTick(); // closes the sockets that have retired
+    }
+    std::set<uint16_t> ports;
+    for (const Datagram& question : responder.received) {
+        ports.insert(portOf(question.from));
+    }
+    EXPECT_GE(ports.size(), 3u);
+}
+
+} // namespace
