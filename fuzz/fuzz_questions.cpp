@@ -6,7 +6,8 @@
 // - every problem names the file and a line number that the text has, in order;
 // - each line gives at most one question or one problem;
 // - a command line gives either one error line (without a line break) or what it asks
-//   for, each name of it one the wire can carry, and -j within 1 to 1024.
+//   for, each name of it one the wire can carry, and -j, the tries and --rate within their
+//   bounds.
 
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +19,7 @@
 
 #include "app/terminal/commandline.h"
 #include "app/terminal/questionfile.h"
+#include "core/settings.h"
 #include "wire/codec.h"
 
 namespace {
@@ -78,6 +80,8 @@ void checkCommandLine(std::string_view text)
     }
     check(!line.questions.empty() || !line.files.empty());
     check(line.inFlight <= MaxInFlight);
+    check(line.tries <= MaxTries);
+    check(line.rate <= MaxRate);
     for (const AskedQuestion& question : line.questions) {
         checkQuestion(question);
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/bytetext.h"
+#include "core/settings.h"
 #include "wire/dnsmnemonics.h"
 #include "wire/recordtypes.h"
 
@@ -22,6 +23,14 @@ std::optional<unsigned> numberIn(std::string_view text, unsigned low, unsigned h
         return std::nullopt;
     }
     return number;
+}
+
+// The middle of the error of a number outside `low` to `high`, between its word and the
+// value given.
+std::string numberRange(unsigned low, unsigned high)
+{
+    return " takes a number from " + std::to_string(low) + " to " + std::to_string(high) +
+           ", not: ";
 }
 
 // A name as given and what was said of it so far.
@@ -92,6 +101,12 @@ private:
             present(Presentation::Short, text);
         } else if (text == "--json") {
             present(Presentation::Json, text);
+        } else if (text == "--ordered") {
+            m_line.ordered = true;
+        } else if (text == "--stats") {
+            m_line.stats = true;
+        } else if (text == "--rate" || text.starts_with("--rate=")) {
+            rate(text);
         } else if (text == "-4") {
             reachOver(ServerFamily::Ipv4);
         } else if (text == "-6") {
@@ -154,8 +169,48 @@ private:
                 return;
             }
             m_line.seconds = uint16_t(*seconds);
+        } else if (text.starts_with("+tries=")) {
+            if (const std::optional<unsigned> tries = counted(text, "+tries", 1, MaxTries)) {
+                m_line.tries = uint16_t(*tries);
+            }
+        } else if (text.starts_with("+retry=")) {
+            // N retries: the first try and N more.
+            if (const std::optional<unsigned> retries = counted(text, "+retry", 0, MaxTries - 1u)) {
+                m_line.tries = uint16_t(*retries + 1);
+            }
         } else {
             m_line.error = "unknown option: " + text;
+        }
+    }
+
+    // The number of a "+word=N" from `low` to `high`; otherwise the error that says so.
+    std::optional<unsigned> counted(const std::string& text, const std::string& word, unsigned low,
+                                    unsigned high)
+    {
+        const std::string value = text.substr(word.size() + 1);
+        const std::optional<unsigned> number = numberIn(value, low, high);
+        if (!number) {
+            m_line.error = word + numberRange(low, high) + value;
+        }
+        return number;
+    }
+
+    // --rate N or --rate=N.
+    void rate(const std::string& text)
+    {
+        std::string value;
+        if (text.size() > 6) {
+            value = text.substr(7);
+        } else if (m_next == m_words.size()) {
+            m_line.error = "--rate needs a value";
+            return;
+        } else {
+            value = m_words[m_next++];
+        }
+        if (const std::optional<unsigned> perSecond = numberIn(value, 1, MaxRate)) {
+            m_line.rate = *perSecond;
+        } else {
+            m_line.error = "--rate" + numberRange(1, MaxRate) + value;
         }
     }
 
@@ -224,8 +279,7 @@ private:
             if (const std::optional<unsigned> count = numberIn(value, 1, MaxInFlight)) {
                 m_line.inFlight = uint16_t(*count);
             } else {
-                m_line.error = "-j takes a number from 1 to " + std::to_string(MaxInFlight) +
-                               ", not: " + value;
+                m_line.error = "-j" + numberRange(1, MaxInFlight) + value;
             }
             break;
         default:

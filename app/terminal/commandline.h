@@ -77,13 +77,15 @@ AskedQuestion terminalQuestion(std::string_view typed, std::optional<uint16_t> t
 
 // Reads the words after the program's name, in any order: options (-t TYPE, -c CLASS,
 // -q NAME, -x ADDRESS, -p PORT, -j N, -f FILE, each also with its value attached; -4, -6,
-// -h, --help, --version, --classic, --short, --json), "+" words (+tcp, +notcp, +recurse,
-// +norecurse, +time=N, +short, +json), "@SERVER", "--" (every later word is a name),
-// names, type words and class words. A type word (or a class word) sets the type (class)
-// of the latest name while that name has none of its own yet, otherwise that of the next
-// name; -t and -c set those of every later name and -f file. A word that is a type word
+// -h, --help, --version, --classic, --short, --json, --rate N also as --rate=N, --ordered,
+// --stats), "+" words (+tcp, +notcp, +recurse, +norecurse, +time=N, +tries=N, +retry=N,
+// +short, +json), "@SERVER", "--" (every later word is a name), names, type words and
+// class words. A type word (or a class word) sets the type (class) of the latest name
+// while that name has none of its own yet, otherwise that of the next name; -t and -c set
+// those of every later name and -f file. A word that is a type word
 // is one, and a class word one, before it is a name. The names are asked as
 // terminalQuestion asks them, their addresses as the dialog asks them with --classic (-x
 // asks PTR either way). The words are read in order up to the first error, --help or
-// --version. With no name and no file, that is an error too.
+// --version. With no name and no file, that is an error too. Of two words for one figure
+// (+time, +tries and +retry, --rate, -j, -p) the last one counts.
 CommandLine parseCommandLine(const std::vector<std::string>& words);

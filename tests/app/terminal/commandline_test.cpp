@@ -122,6 +122,7 @@ TEST(CommandLine, ReadsOptionsServerNamesAndTypeWordsInAnyOrder)
         {{"-j8", "host.test"}, {{"host.test", A}}, std::nullopt, 8},
         {{"-j", "8", "host.test"}, {{"host.test", A}}, std::nullopt, 8},
         {{"-j", "1", "host.test", "-j1024"}, {{"host.test", A}}, std::nullopt, 1024},
+        {{"-j10000", "host.test"}, {{"host.test", A}}, std::nullopt, 10000},
         // Every later -f takes the -t and the -c in effect; "-" is standard input.
         {{"-f", "first.txt", "-t", "MX", "-f", "q.txt", "-tTXT", "-fother.txt", "-c", "CH", "-f",
           "-"},
@@ -205,7 +206,8 @@ TEST(CommandLine, ReadsOptionsServerNamesAndTypeWordsInAnyOrder)
 }
 
 // What the words say of the whole run: the server's port and family, the transport, RD,
-// the time-out and the presentation.
+// the time-out, the presentation, the tries, the rate, the order of the blocks and the
+// summary.
 struct RunCase {
     Words words; // "host.test" follows them
     uint16_t port = 0;
@@ -215,6 +217,10 @@ struct RunCase {
     uint16_t seconds = 0;
     Presentation presentation = Presentation::Full;
     std::optional<std::string> server = std::nullopt;
+    uint16_t tries = 0;
+    uint32_t rate = 0;
+    bool ordered = false;
+    bool stats = false;
 };
 
 TEST(CommandLine, ReadsTheWordsOfTheWholeRun)
@@ -255,6 +261,24 @@ TEST(CommandLine, ReadsTheWordsOfTheWholeRun)
          Full,
          "[2001:db8::1]:53"},
         {{"@ns.test#5353"}, 0, ServerFamily::Any, Transport::Udp, true, 0, Full, "ns.test#5353"},
+        // N retries are N + 1 tries; of +tries and +retry the last one counts.
+        {.words = {"+tries=1"}, .tries = 1},
+        {.words = {"+tries=10"}, .tries = 10},
+        {.words = {"+retry=0"}, .tries = 1},
+        {.words = {"+retry=9"}, .tries = 10},
+        {.words = {"+tries=5", "+retry=2"}, .tries = 3},
+        {.words = {"+retry=2", "+tries=5"}, .tries = 5},
+        {.words = {"--rate", "1"}, .rate = 1},
+        {.words = {"--rate=10000000"}, .rate = 10000000},
+        {.words = {"--rate=50", "--rate", "70"}, .rate = 70},
+        {.words = {"--ordered"}, .ordered = true},
+        {.words = {"--stats", "--stats"}, .stats = true},
+        {.words = {"--stats", "+tcp", "--ordered", "+tries=2", "--rate=9"},
+         .transport = Transport::Tcp,
+         .tries = 2,
+         .rate = 9,
+         .ordered = true,
+         .stats = true},
     };
     for (const RunCase& c : cases) {
         Words words = c.words;
@@ -270,6 +294,10 @@ TEST(CommandLine, ReadsTheWordsOfTheWholeRun)
         EXPECT_EQ(line.seconds, c.seconds);
         EXPECT_EQ(line.presentation, c.presentation);
         EXPECT_EQ(line.server, c.server);
+        EXPECT_EQ(line.tries, c.tries);
+        EXPECT_EQ(line.rate, c.rate);
+        EXPECT_EQ(line.ordered, c.ordered);
+        EXPECT_EQ(line.stats, c.stats);
     }
 }
 
@@ -284,8 +312,6 @@ TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
         {{"-46", "host.test"}, "unknown option: -46"},
         // The "+" words of other tools that this one does not take: never sent as names.
         {{"host.test", "+dnssec"}, "unknown option: +dnssec"},
-        {{"+tries=3", "host.test"}, "unknown option: +tries=3"},
-        {{"+retry=1", "host.test"}, "unknown option: +retry=1"},
         {{"+nsid", "host.test"}, "unknown option: +nsid"},
         {{"+bufsize=1232", "host.test"}, "unknown option: +bufsize=1232"},
         {{"+tls", "host.test"}, "unknown option: +tls"},
@@ -301,6 +327,25 @@ TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
         {{"+time=256", "host.test"}, "+time takes a number of seconds from 1 to 255, not: 256"},
         {{"+time=", "host.test"}, "+time takes a number of seconds from 1 to 255, not: "},
         {{"+time=2s", "host.test"}, "+time takes a number of seconds from 1 to 255, not: 2s"},
+        {{"+tries", "host.test"}, "unknown option: +tries"},
+        {{"+tries=0", "host.test"}, "+tries takes a number from 1 to 10, not: 0"},
+        {{"+tries=11", "host.test"}, "+tries takes a number from 1 to 10, not: 11"},
+        {{"+tries=", "host.test"}, "+tries takes a number from 1 to 10, not: "},
+        {{"+tries=3x", "host.test"}, "+tries takes a number from 1 to 10, not: 3x"},
+        {{"+retry", "host.test"}, "unknown option: +retry"},
+        {{"+retries=2", "host.test"}, "unknown option: +retries=2"},
+        {{"+retry=10", "host.test"}, "+retry takes a number from 0 to 9, not: 10"},
+        {{"+retry=-1", "host.test"}, "+retry takes a number from 0 to 9, not: -1"},
+        {{"--rate", "0", "host.test"}, "--rate takes a number from 1 to 10000000, not: 0"},
+        {{"--rate=10000001", "host.test"},
+         "--rate takes a number from 1 to 10000000, not: 10000001"},
+        {{"--rate=", "host.test"}, "--rate takes a number from 1 to 10000000, not: "},
+        {{"--rate", "fast", "host.test"}, "--rate takes a number from 1 to 10000000, not: fast"},
+        {{"--rate", "--help"}, "--rate takes a number from 1 to 10000000, not: --help"},
+        {{"host.test", "--rate"}, "--rate needs a value"},
+        {{"--rates=5", "host.test"}, "unknown option: --rates=5"},
+        {{"--order", "host.test"}, "unknown option: --order"},
+        {{"--stats=yes", "host.test"}, "unknown option: --stats=yes"},
         {{"-p", "0", "host.test"}, "-p takes a port from 1 to 65535, not: 0"},
         {{"-p65536", "host.test"}, "-p takes a port from 1 to 65535, not: 65536"},
         {{"-p", "domain", "host.test"}, "-p takes a port from 1 to 65535, not: domain"},
@@ -318,12 +363,12 @@ TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
         {{"--short", "host.test", "--json"}, "--short and --json exclude each other"},
         {{"+json", "--classic", "host.test"}, "+json and --classic exclude each other"},
         {{"+short", "--json", "host.test"}, "+short and --json exclude each other"},
-        {{"-j", "0", "host.test"}, "-j takes a number from 1 to 1024, not: 0"},
-        {{"-j1025", "host.test"}, "-j takes a number from 1 to 1024, not: 1025"},
-        {{"-j", "x", "host.test"}, "-j takes a number from 1 to 1024, not: x"},
-        {{"-j", "-5", "host.test"}, "-j takes a number from 1 to 1024, not: -5"},
-        {{"-j", "8x", "host.test"}, "-j takes a number from 1 to 1024, not: 8x"},
-        {{"-j", "--help"}, "-j takes a number from 1 to 1024, not: --help"},
+        {{"-j", "0", "host.test"}, "-j takes a number from 1 to 10000, not: 0"},
+        {{"-j10001", "host.test"}, "-j takes a number from 1 to 10000, not: 10001"},
+        {{"-j", "x", "host.test"}, "-j takes a number from 1 to 10000, not: x"},
+        {{"-j", "-5", "host.test"}, "-j takes a number from 1 to 10000, not: -5"},
+        {{"-j", "8x", "host.test"}, "-j takes a number from 1 to 10000, not: 8x"},
+        {{"-j", "--help"}, "-j takes a number from 1 to 10000, not: --help"},
         {{"host.test", "-j"}, "-j needs a value"},
         {{"-t", "FOO", "host.test"}, "-t takes a record type (A, MX, TYPE65, ...), not: FOO"},
         {{"-t", "TYPE65536", "host.test"},
@@ -344,7 +389,7 @@ TEST(CommandLine, AUsageErrorIsOneLineAboutTheFirstWrongWord)
         {{".test"}, "Cannot ask for \".test\": a label is empty"},
         {{"-t", "MX", "host.test.."}, "Cannot ask for \"host.test..\": a label is empty"},
         {{Label64}, "Cannot ask for \"" + Label64 + "\": a label is longer than 63 characters"},
-        {{"-j", "0", "--version"}, "-j takes a number from 1 to 1024, not: 0"},
+        {{"-j", "0", "--version"}, "-j takes a number from 1 to 10000, not: 0"},
     };
     for (const auto& [words, error] : cases) {
         EXPECT_EQ(parseCommandLine(words).error, error) << shown(words);
