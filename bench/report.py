@@ -10,7 +10,7 @@ def _ratio(value: float, base: float) -> str:
     return f"{value / base:.2f}x" if base else "-"
 
 
-def _met(good: bool) -> str:
+def met(good: bool) -> str:
     return "yes" if good else "**no**"
 
 
@@ -29,17 +29,17 @@ def _terminal(medians: dict, jobs: int) -> list:
     for label, ours, theirs, faster in rows:
         ratio = theirs["total_ms"] / ours["total_ms"]
         lines.append(f"| {label} | {ours['total_ms']:.1f} ms | {theirs['total_ms']:.1f} ms "
-                     f"| {ratio:.2f}x faster | at least {faster:g}x faster | {_met(ratio >= faster)} |")
+                     f"| {ratio:.2f}x faster | at least {faster:g}x faster | {met(ratio >= faster)} |")
     if "kdig" not in medians:
         lines.append("| dromble -f (5 in flight) vs kdig | | not installed (knot-dnsutils) | | | |")
     if f"classic{jobs}" in medians:
         full, classic = medians[f"dromble{jobs}"]["total_ms"], medians[f"classic{jobs}"]["total_ms"]
         ratio = full / classic
         lines.append(f"| dromble -f -j {jobs}, full presentation vs --classic | {full:.1f} ms "
-                     f"| {classic:.1f} ms | {ratio:.2f}x | at most 1.1x | {_met(ratio <= 1.1)} |")
+                     f"| {classic:.1f} ms | {ratio:.2f}x | at most 1.1x | {met(ratio <= 1.1)} |")
     ratio = lookups["us_per_question"] / floor["us_per_question"]
     lines.append(f"| lookups of -j {jobs} vs udpfloor K={jobs} | {lookups['us_per_question']:.1f} µs "
-                 f"| {floor['us_per_question']:.1f} µs | {ratio:.2f}x | at most 1.5x | {_met(ratio <= 1.5)} |")
+                 f"| {floor['us_per_question']:.1f} µs | {ratio:.2f}x | at most 1.5x | {met(ratio <= 1.5)} |")
     return lines
 
 
@@ -81,10 +81,10 @@ def table(medians: dict, labels: dict, count: int, repetitions: int, starts: int
               "|---|---:|---:|---:|---|---|",
               f"| start-up to first paint | {times['real_startup_us'] / 1000:.1f} ms "
               f"| {times['bare_startup_us'] / 1000:.1f} ms "
-              f"| {startup_ratio:.2f}x | within 1.2x | {_met(startup_ratio <= 1.2)} |",
+              f"| {startup_ratio:.2f}x | within 1.2x | {met(startup_ratio <= 1.2)} |",
               f"| peak RSS at start-up | {real['peak_kib'] / MIB:.1f} MiB | {bare['peak_kib'] / MIB:.1f} MiB "
-              f"| {memory_ratio:.2f}x | within 1.2x | {_met(memory_ratio <= 1.2)} |",
+              f"| {memory_ratio:.2f}x | within 1.2x | {met(memory_ratio <= 1.2)} |",
               f"| peak RSS after 100 lookups | {after_100 / MIB:.1f} MiB | | | | |",
               f"| peak RSS after 10,000 lookups | {after_10000 / MIB:.1f} MiB | | +{growth:.0f} KiB "
-              f"| within 1 MiB of 100 | {_met(growth <= 1024)} |"]
+              f"| within 1 MiB of 100 | {met(growth <= 1024)} |"]
     return "\n".join(lines)

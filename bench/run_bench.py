@@ -4,13 +4,17 @@ loopback address, inside private namespaces like the end-to-end tests (or on the
 machine's loopback as root), and prints the medians side by side.
 
     run_bench.py --build FOLDER [--repetitions R] [--count N] [--work FOLDER]
+                 [--skip-scale] [--skip-loss]
     run_bench.py --build FOLDER --smoke --work FOLDER
 
 --build is a build folder holding bench/ (udpfloor, enginebench, dialogbench,
-startprobe, terminalbench) and app/ui/dromble. --smoke asks each benchmark of Dromble a
-few questions once and checks only their results (every question answered, the results
-box showing the transcript, the terminal form's exit status 0), never their times. Exit status 0: every check passed; 1: one failed; 77: skipped (the
-reason is printed).
+startprobe, terminalbench) and app/ui/dromble. A full run also times bulk runs of the
+terminal form beside dnsperf: their speed with every repetition, and in the first few
+repetitions only their scale (--skip-scale leaves it out) and their answers under loss
+(--skip-loss). --smoke asks each benchmark of Dromble a few questions once and checks
+only their results (every question answered, the results box showing the transcript,
+the terminal form's exit status 0), never their times. Exit status 0: every check
+passed; 1: one failed; 77: skipped (the reason is printed).
 """
 
 import argparse
@@ -25,7 +29,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 E2E = os.path.join(HERE, "..", "tests", "e2e")
 sys.path.insert(0, E2E)
 
+import bulkfigures  # noqa: E402
+import bulkreport  # noqa: E402
+import dnsperf  # noqa: E402
 import figures  # noqa: E402
+import lossnet  # noqa: E402
 import nameserver  # noqa: E402
 import report  # noqa: E402
 import sandbox  # noqa: E402
@@ -35,6 +43,8 @@ from run_e2e import find_tool  # noqa: E402
 from sandbox import SKIP, Skip  # noqa: E402
 
 SERVER = "127.53.53.53"
+# The same name server at a second address, the one the loss figures' rules touch.
+LOSSY = "127.53.53.54"
 NAME = "www.example.test"
 ANSWER = "192.0.2.1"  # the zone's one A record
 LEAK_SUPPRESSIONS = os.path.join(E2E, "lsan.supp")
@@ -67,6 +77,7 @@ class Bench:
             self.platforms["Xvfb"] = {**base, "QT_QPA_PLATFORM": "xcb", "DISPLAY": display}
         # The terminal form needs no display.
         self.terminal = figures.Terminal(os.path.join(build, "app", "ui", "dromble"), base, self.outputs)
+        self.bulk = bulkfigures.Setup(self.terminal, self.outputs, SERVER, LOSSY, NAME, ANSWER)
 
     def tool(self, name: str, *args, platform: str = "offscreen") -> dict:
         argv = [os.path.join(self.tools, name), *(str(arg) for arg in args)]
@@ -122,7 +133,7 @@ def startups(bench: Bench, platform: str) -> dict:
 
 
 def figure_runs(bench: Bench, count: int):
-    """Every figure of a full run, by its key: (label, run once)."""
+    """The figures of single questions of a full run, by their key: (label, run once)."""
     runs = {
         "floor5": ("udpfloor K=5", lambda: bench.udpfloor(count, 5)),
         "floor1": ("udpfloor K=1", lambda: bench.udpfloor(count, 1)),
@@ -156,22 +167,61 @@ def figure_runs(bench: Bench, count: int):
     return runs
 
 
-def full_run(bench: Bench, count: int, repetitions: int) -> int:
+def loss_unavailable(mode: str) -> str | None:
+    """Why the loss rules cannot be set here, or None once they are seen to drop (which
+    raises FigureFailed where they are set but do not). They need the run's own network
+    namespace."""
+    try:
+        if mode != sandbox.NAMESPACE:
+            raise lossnet.LossUnavailable("the loss rules need a private network namespace")
+        lossnet.check(LOSSY)
+    except lossnet.LossUnavailable as reason:
+        return str(reason)
+    return None
+
+
+def long_runs(bench: Bench, mode: str, scale: bool, loss: bool) -> tuple[dict, list[str]]:
+    """The figures of a full run that run in the first LONG_REPETITIONS repetitions only,
+    by their key, and why bulk figures are left out (the ones asked for that cannot run
+    here, and dnsperf's where it is missing)."""
+    runs, left_out = {}, []
+    if scale:
+        runs.update(bulkfigures.scale_runs(bench.bulk))
+    missing = loss and loss_unavailable(mode)
+    if missing:
+        left_out.append(f"loss figures left out: {missing}")
+    elif loss:
+        runs.update(bulkfigures.loss_runs(bench.bulk))
+    if not dnsperf.installed():
+        left_out.append("dnsperf figures left out: not installed (scripts/deps bench installs it)")
+    return runs, left_out
+
+
+def full_run(bench: Bench, count: int, repetitions: int, slow: tuple[dict, list[str]]) -> int:
+    """Every figure, the slow ones in the first LONG_REPETITIONS repetitions only; the
+    tables of the figures of single questions, then those of the bulk runs."""
     runs = figure_runs(bench, count)
-    results = {key: [] for key in runs}
+    slow_runs, left_out = slow
+    bulk_runs = {**bulkfigures.speed_runs(bench.bulk, count), **slow_runs}
+    every = {**runs, **bulk_runs}
+    long_repetitions = min(repetitions, bulkfigures.LONG_REPETITIONS)
+    results = {key: [] for key in every}
     # Every repetition runs every figure once, so that a slower spell of the machine
     # touches them all alike.
     for repetition in range(repetitions):
         print(f"repetition {repetition + 1} of {repetitions}", flush=True)
-        for key, (_label, run) in runs.items():
-            results[key].append(run())
+        for key, (_label, run) in every.items():
+            if repetition < long_repetitions or key not in slow_runs:
+                results[key].append(run())
     medians = {key: figures.medians(values) for key, values in results.items()}
-    labels = {key: label for key, (label, _run) in runs.items()}
-    print(report.table(medians, labels, count, repetitions, STARTUP_SAMPLES, JOBS))
+    labels = {key: label for key, (label, _run) in every.items()}
+    print(report.table({key: medians[key] for key in runs}, labels, count, repetitions, STARTUP_SAMPLES, JOBS))
+    print(bulkreport.tables({key: medians[key] for key in bulk_runs}, labels, count, repetitions,
+                            long_repetitions, left_out))
     return 0
 
 
-def smoke_run(bench: Bench) -> int:
+def smoke_run(bench: Bench, mode: str) -> int:
     """Each benchmark of Dromble once with a few questions; the tools check their own
     results and exit non-zero when one fails, and every answered count is checked here."""
     n = SMOKE_COUNT
@@ -191,6 +241,16 @@ def smoke_run(bench: Bench) -> int:
             checks.append((f"dialog M={resolvers} {platform}", bench.dialog(n, resolvers, platform), "answered", n))
         checks.append((f"start-up real {platform}", bench.start_real([n // 2, n], platform), "answered", n))
         checks.append((f"start-up bare {platform}", bench.start_bare(platform), "dialog", "bare"))
+    if dnsperf.installed():
+        checks.append((f"dnsperf -q {JOBS}", dnsperf.run(SERVER, NAME, n, JOBS, bench.outputs), "answered", n))
+    jobs = bulkfigures.SPEED_JOBS[-1]
+    bulk = bench.terminal.bulk(SERVER, NAME, ANSWER, n, "-j", jobs)
+    checks.append((f"dromble -f -j {jobs} --short", bulk, "answered", n))
+    missing = loss_unavailable(mode)
+    if missing:
+        print(f"skip loss rules: {missing}")
+    else:
+        checks.append(("loss rules drop each way", {}, None, None))
     failures = 0
     for label, result, field, wanted in checks:
         # A run without a field to check has checked itself (FigureFailed otherwise).
@@ -209,6 +269,9 @@ def main() -> int:
                         default=int(os.environ.get("DROMBLE_BENCH_REPETITIONS", "9")),
                         help="runs of each figure, whose median is shown (9, or $DROMBLE_BENCH_REPETITIONS)")
     parser.add_argument("--smoke", action="store_true", help="a few questions once; check results only")
+    parser.add_argument("--skip-scale", action="store_true",
+                        help="leave out the scale figures (100,000 and 1,000,000 questions)")
+    parser.add_argument("--skip-loss", action="store_true", help="leave out the loss figures")
     options = parser.parse_args()
     stop_on_signals()
 
@@ -230,11 +293,12 @@ def main() -> int:
         # The end-to-end tests' start of nsd, with the benchmarks' configuration and zone.
         nameserver.TEMPLATE = os.path.join(HERE, "nsd.conf.in")
         nameserver.ZONES = os.path.join(HERE, "zones")
-        nameserver.start_nsd(processes, os.path.join(work, "nsd"), [SERVER])
+        nameserver.start_nsd(processes, os.path.join(work, "nsd"), [SERVER, LOSSY])
         bench = Bench(os.path.abspath(options.build), work, processes)
         if options.smoke:
-            return smoke_run(bench)
-        return full_run(bench, options.count, max(1, options.repetitions))
+            return smoke_run(bench, mode)
+        return full_run(bench, options.count, max(1, options.repetitions),
+                        long_runs(bench, mode, not options.skip_scale, not options.skip_loss))
     except figures.FigureFailed as failure:
         print("FAIL:", failure)
         return 1
