@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "tests/support/answer.h"
 #include "tests/support/pump.h"
 #include "tests/support/question.h"
+#include "tests/support/recordingsinks.h"
 #include "tests/support/responder.h"
 #include "wire/recordtypes.h"
 
@@ -413,6 +415,66 @@ TEST_F(FullDetailsTest, AnOwnerWiderThanTheFirstColumnGoesOnALineOfItsOwn)
     EXPECT_TRUE(text.starts_with("Query:All records (ALL):example.test\r\n;; status: NOERROR"))
         << text;
     EXPECT_TRUE(text.ends_with(" ms\r\nComplete: example.test\r\n\r\n")) << text;
+}
+
+} // namespace
+
+namespace {
+
+// The engine's clock for TriesTest: it stands still until the test moves it on.
+std::chrono::steady_clock::time_point triesNow;
+
+std::chrono::steady_clock::time_point triesClock()
+{
+    return triesNow;
+}
+
+// The dialog's lookups with Tries=2: pooled questions whose tries the controller's ticker
+// times by the engine's clock.
+class TriesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.startSockets());
+        boxes.server = "127.0.0.1";
+        controller.lookup();
+        ASSERT_TRUE(pumpUntil([this] { return controller.pendingServer() == nullptr; }));
+    }
+    void TearDown() override { host.stop(); }
+
+    // The lines that go to the transcript through the sinks, as in the dialog.
+    RecordingSinks sinks;
+    Responder nameServer;
+    SocketHost host;
+    QueryEngine engine{EngineLimits{5, 10, 2, true},
+                       EngineSeams{.questionPort = nameServer.port(), .now = triesClock}};
+    FakeBoxes boxes;
+    testsupport::RecordingView view;
+    testsupport::FakeNameServerList servers{{""}};
+    Transcript transcript{view};
+    LookupController controller{boxes, transcript, servers, engine};
+};
+
+TEST_F(TriesTest, AQuestionWithoutAReplyGoesAgainAndTheTranscriptSaysSo)
+{
+    // The first try is lost; the second is answered.
+    nameServer.script = [this](const Responder::Datagram& question) {
+        if (nameServer.received.size() == 2) {
+            nameServer.reply(question, answerTo(question.data));
+        }
+    };
+    boxes.name = "www.example.test";
+    boxes.type = 0;
+    controller.lookup();
+    ASSERT_TRUE(pumpUntil([this] { return nameServer.received.size() == 1; }));
+    triesNow += std::chrono::milliseconds(400);
+    // The controller's ticker sees the time at its next tick.
+    ASSERT_TRUE(pumpUntil([this] { return controller.questionsInFlight() == 0; }));
+    EXPECT_EQ(sinks.lines,
+              (std::vector<std::string>{"No reply in 400 ms, asking again (try 2 of 2)",
+                                        answerLine("www.example.test")}));
+    EXPECT_EQ(transcript.text(),
+              "Query:Address (A):www.example.test\r\nComplete: www.example.test\r\n\r\n");
 }
 
 } // namespace
