@@ -100,18 +100,15 @@ void PoolSocket::drain()
         }
         const int count = ::recvmmsg(handle, messages, ReceiveBatch, MSG_DONTWAIT, nullptr);
         if (count < 0) {
-            if (errno == EINTR) {
-                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                break;
             }
-            if (errno == ECONNREFUSED) {
-                // The error is cleared by being reported: the socket still serves.
-                m_pool.refused(*this);
-                if (handle == sock::InvalidSocket) {
-                    return;
-                }
-                continue;
+            if (errno != EINTR) {
+                // An error the system had for the socket (an ICMP refusal or unreachable
+                // host): reporting it cleared it, and the socket still serves.
+                m_pool.failed(*this, sock::errorFromErrno(errno));
             }
-            break;
+            continue;
         }
         for (int i = 0; i < count; ++i) {
             msghdr& header = messages[i].msg_hdr;
@@ -155,6 +152,11 @@ PoolSocket* UdpPool::socketForNext()
             return m_sockets[m_cursor].get();
         }
     }
+    // A socket the system refused serves the failures of the questions after it until the
+    // next sweep, rather than one refused socket being made for each of them.
+    if (!m_sockets.empty() && m_sockets.back()->error() != 0) {
+        return m_sockets.back().get();
+    }
     PoolSocket* socket = new (std::nothrow) PoolSocket(*this, m_server);
     if (socket == nullptr) {
         return nullptr;
@@ -182,7 +184,7 @@ void UdpPool::received(PoolSocket& socket, uint8_t* bytes, uint16_t length)
     exchange->deliver(bytes, length);
 }
 
-void UdpPool::refused(PoolSocket& socket)
+void UdpPool::failed(PoolSocket& socket, int16_t error)
 {
     // Each client may end its question, and so its exchange, or send it again: the IDs
     // are gathered first, and each is looked up again before it is told.
@@ -194,7 +196,7 @@ void UdpPool::refused(PoolSocket& socket)
     for (const uint16_t identifier : identifiers) {
         PooledExchange* exchange = m_byIdentifier[identifier];
         if (exchange != nullptr && exchange->m_socket == &socket && exchange->m_client != nullptr) {
-            exchange->m_client->replied(err::ConnRefused, nullptr, 0, DatagramLimits);
+            exchange->m_client->replied(error, nullptr, 0, DatagramLimits);
         }
     }
 }

@@ -66,13 +66,14 @@ private:
     friend class PooledExchange;
 
     // The socket for the next question: one that takes questions and has room, else a
-    // new one; null without memory.
+    // new one (or the last one made, when the system refused it); null without memory.
     PoolSocket* socketForNext();
     // A datagram that `socket` received: handed to the question it answers, or dropped.
     void received(PoolSocket& socket, uint8_t* bytes, uint16_t length);
-    // The server refused a datagram of `socket` (ICMP port unreachable): every question
-    // on it hears so.
-    void refused(PoolSocket& socket);
+    // The system reported `error` for `socket` (ConnRefused for an ICMP port unreachable,
+    // HostUnreach...), which belongs to no datagram in particular: every question on it
+    // hears so.
+    void failed(PoolSocket& socket, int16_t error);
     void failLater(PooledExchange& exchange, int16_t error);
 
     const QueryServer m_server;
