@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "core/asciicase.h"
 #include "core/errcodes.h"
 #include "net/platform/asyncselect.h"
 #include "net/platform/sockapi.h"
@@ -20,7 +19,6 @@ namespace {
 // the socket is checked again, so that one busy socket does not hold up the others.
 constexpr unsigned ReceiveBatch = 32;
 constexpr unsigned ReceivesPerNotification = 8;
-constexpr std::size_t HeaderBytes = 12;
 
 uint16_t read16(const uint8_t* bytes)
 {
@@ -168,18 +166,13 @@ PoolSocket* UdpPool::socketForNext()
 
 void UdpPool::received(PoolSocket& socket, uint8_t* bytes, uint16_t length)
 {
-    if (length < HeaderBytes || (bytes[2] & 0x80) == 0) {
-        return; // no reply
+    if (length < 2) {
+        return;
     }
     PooledExchange* exchange = m_byIdentifier[read16(bytes)];
-    if (exchange == nullptr || exchange->m_socket != &socket || exchange->m_client == nullptr) {
-        return; // no question of this socket carries the ID
-    }
-    const uint16_t questions = read16(bytes + 4);
-    const bool reportsError = (bytes[3] & 0x0F) != 0;
-    if (questions == 1 ? !exchange->repeatsQuestion(bytes, length)
-                       : !(questions == 0 && reportsError)) {
-        return;
+    if (exchange == nullptr || exchange->m_socket != &socket || exchange->m_client == nullptr ||
+        !repliesToQuestion(exchange->m_datagram, exchange->m_length, bytes, length)) {
+        return; // no question of this socket is answered
     }
     exchange->deliver(bytes, length);
 }
@@ -321,21 +314,6 @@ void PooledExchange::send()
             return;
         }
     }
-}
-
-bool PooledExchange::repeatsQuestion(const uint8_t* bytes, uint16_t length) const
-{
-    if (m_length <= HeaderBytes + 4 || length < m_length) {
-        return false;
-    }
-    // The name's bytes in any case, then its type and class exactly.
-    const std::size_t nameEnd = m_length - 4;
-    for (std::size_t i = HeaderBytes; i < nameEnd; ++i) {
-        if (asciiLower(char(bytes[i])) != asciiLower(char(m_datagram[i]))) {
-            return false;
-        }
-    }
-    return std::memcmp(bytes + nameEnd, m_datagram + nameEnd, 4) == 0;
 }
 
 void PooledExchange::deliver(const uint8_t* bytes, uint16_t length)

@@ -21,11 +21,9 @@ class PooledExchange;
 // 4); it carries at most QuestionsPerSocket questions at once, takes no new question once
 // it has served SocketQuestionBound, and is closed when its last question has ended, so
 // that no port serves long enough to be learnt. A reply counts only when it came to the
-// socket its question went out on, carries the question's DNS ID, has QR set and repeats
-// the question (name in any case, type and class): section 9.1 of RFC 5452. A reply
-// without a question section is taken only when it reports an error (a server that cannot
-// parse a question may not repeat it). The system counts the datagrams that a full receive
-// buffer drops (SO_RXQ_OVFL): they are dropped() here, and their questions go again when
+// socket its question went out on and replies to its question (repliesToQuestion: the DNS
+// ID, QR, the question repeated; RFC 5452 section 9.1). The system counts the datagrams that a full
+// receive buffer drops (SO_RXQ_OVFL): they are dropped() here, and their questions go again when
 // their tries allow.
 //
 // Made and owned by the engine, one for each server its pooled questions go to.
@@ -113,8 +111,6 @@ private:
     void send();
     // Takes the reply: the question's buffer receives it, as a datagram always did.
     void deliver(const uint8_t* bytes, uint16_t length);
-    // True when `bytes` repeat the question of this exchange after the header.
-    bool repeatsQuestion(const uint8_t* bytes, uint16_t length) const;
 
     UdpPool& m_pool;
     PoolSocket* m_socket = nullptr;

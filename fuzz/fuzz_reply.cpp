@@ -11,6 +11,7 @@
 // their full presentation is made: each must be printable ASCII, and a question entry must
 // hold two tabs and a record line four, so that no byte of a reply adds a column; and a
 // message that decoded whole must survive being written again and decoded with those rules.
+// The check that a reply answers a question reads within those bytes too.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,13 @@ void checkFullPresentation(const uint8_t* datagram, uint16_t count, uint16_t ide
         checkPresented(line, record.section == Section::Question ? 2 : 4);
     }
     checkRoundTrip(open, DecodeRules::Open);
+    // A pooled question's check of its reply reads the bytes received only.
+    uint8_t question[DatagramSize];
+    const uint16_t asked = buildQuestion(question, DatagramSize, identifier, "www.example.test", 1);
+    if (repliesToQuestion(question, asked, received, count) &&
+        (count < 12 || received[0] != question[0] || received[1] != question[1])) {
+        std::abort();
+    }
     delete[] received;
 }
 

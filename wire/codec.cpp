@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/asciicase.h"
 #include "core/sinks.h"
 #include "wire/classiclines.h"
 #include "wire/fieldtext.h"
@@ -359,4 +360,29 @@ int16_t decodeName(char* destination, const WireMessage& message, uint16_t posit
         transcriptLine(nameFaultLine(fault).c_str());
     }
     return int16_t(used);
+}
+
+bool repliesToQuestion(const uint8_t* question, uint16_t questionLength, const uint8_t* reply,
+                       uint16_t replyLength)
+{
+    constexpr uint16_t HeaderBytes = 12;
+    constexpr uint16_t TypeAndClass = 4;
+    if (questionLength <= HeaderBytes + TypeAndClass || replyLength < HeaderBytes ||
+        reply[0] != question[0] || reply[1] != question[1] || (reply[2] & 0x80) == 0) {
+        return false;
+    }
+    const uint16_t entries = uint16_t(reply[4] << 8 | reply[5]);
+    if (entries == 0) {
+        return (reply[3] & 0x0F) != 0;
+    }
+    if (entries != 1 || replyLength < questionLength) {
+        return false;
+    }
+    const uint16_t nameEnd = questionLength - TypeAndClass;
+    for (uint16_t i = HeaderBytes; i < nameEnd; ++i) {
+        if (asciiLower(char(reply[i])) != asciiLower(char(question[i]))) {
+            return false;
+        }
+    }
+    return std::memcmp(reply + nameEnd, question + nameEnd, TypeAndClass) == 0;
 }

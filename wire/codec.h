@@ -93,6 +93,14 @@ bool questionFits(const char* name, size_t bufferSize = DatagramSize);
 uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier, const char* name,
                        uint16_t typeCode, uint16_t qclass = ClassIn, bool recursion = true);
 
+// True when the datagram `reply` (`replyLength` bytes) is a reply to the query `question`
+// (`questionLength` bytes, as buildQuestion made it) by RFC 5452 section 9.1: the same ID,
+// QR set, and the question repeated (one entry: the name in any case, the type and the
+// class); or, without a question section, a reply that reports an error (a server that
+// cannot parse a question may not repeat it). Reads no byte beyond either length.
+bool repliesToQuestion(const uint8_t* question, uint16_t questionLength, const uint8_t* reply,
+                       uint16_t replyLength);
+
 // Decodes the name at `position` of `message` into `name`; returns how many bytes the name
 // occupies at position, or 0 with the fault when it is rejected (then `name` holds the text
 // decoded before it). Writes nothing.

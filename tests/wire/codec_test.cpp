@@ -88,6 +88,55 @@ TEST(BuildQuestion, StandardQueryWithRecursionDesired)
     EXPECT_EQ(buffer[24], 0xee) << "nothing follows the question";
 }
 
+// ---------------------------------------------------------------- repliesToQuestion
+
+TEST(RepliesToQuestion, OnlyAReplyWithTheIdQrAndTheQuestionRepeatedAnswersIt)
+{
+    uint8_t question[DatagramSize];
+    const uint16_t length = buildQuestion(question, sizeof question, 0x1234, "ab.cde", 1);
+    ASSERT_EQ(length, 24);
+    // The question turned into its reply: QR set, one answer record after the question.
+    Bytes reply(question, question + length);
+    reply[2] |= 0x80;
+    reply[7] = 1;
+    reply.insert(reply.end(), {0xc0, 0x0c, 0, 1, 0, 1, 0, 0, 0, 60, 0, 4, 10, 1, 2, 3});
+    const auto answers = [&](const Bytes& bytes) {
+        return repliesToQuestion(question, length, bytes.data(), uint16_t(bytes.size()));
+    };
+    struct Case {
+        const char* what;
+        std::size_t at; // the byte changed
+        uint8_t value;
+        bool answers;
+    };
+    for (const Case& c : {
+             Case{"the reply", 0, 0x12, true},
+             Case{"the name in another case", 13, 'A', true},
+             Case{"another ID", 1, 0x35, false},
+             Case{"QR clear", 2, 0x01, false},
+             Case{"another name", 14, 'c', false},
+             Case{"another type", 21, 28, false},
+             Case{"another class", 23, 3, false},
+             Case{"two questions", 5, 2, false},
+             Case{"no question, NOERROR", 5, 0, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        Bytes changed = reply;
+        changed[c.at] = c.value;
+        EXPECT_EQ(answers(changed), c.answers);
+    }
+    // Without a question section, an error is taken: a server that cannot parse a question
+    // may not repeat it.
+    Bytes formErr(reply.begin(), reply.begin() + 12);
+    formErr[3] = 0x01;
+    formErr[5] = 0;
+    formErr[7] = 0;
+    EXPECT_TRUE(answers(formErr));
+    // Shorter than its question, or than a header: never read past its end.
+    EXPECT_FALSE(answers(Bytes(reply.begin(), reply.begin() + length - 1)));
+    EXPECT_FALSE(answers(Bytes(reply.begin(), reply.begin() + 11)));
+}
+
 TEST(BuildQuestion, IdentifierAndTypeAreBigEndianAndTheEmptyNameIsOneZero)
 {
     uint8_t buffer[DatagramSize];
