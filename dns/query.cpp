@@ -506,6 +506,32 @@ bool QueryEngine::needsRetryTicks() const
     return m_timedCount != 0;
 }
 
+std::chrono::steady_clock::duration QueryEngine::untilRetryTick() const
+{
+    const auto now = this->now();
+    std::chrono::steady_clock::duration until = RetryTickInterval;
+    for (const std::unique_ptr<UdpPool>& pool : m_pools) {
+        if (pool->failuresWaiting()) {
+            return {};
+        }
+    }
+    // The heads of the lists are the tries that end first; the oldest timed question's
+    // bound, the bound that ends first.
+    for (const TimedList& list : m_timed) {
+        if (list.first != nullptr) {
+            until = std::min(until, list.first->sentAt() + list.first->tryWait() - now);
+        }
+    }
+    for (const NameQuery* query = m_first; query != nullptr; query = query->next) {
+        if (query->timed()) {
+            until =
+                std::min(until, query->started() + std::chrono::seconds(m_limits.seconds) - now);
+            break;
+        }
+    }
+    return std::max(until, std::chrono::steady_clock::duration::zero());
+}
+
 uint64_t QueryEngine::droppedReplies() const
 {
     uint64_t dropped = 0;

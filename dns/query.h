@@ -104,7 +104,9 @@ struct EngineLimits {
 // (unset: 1); more than one try makes the questions pooled.
 EngineLimits engineLimits(const Settings& settings);
 
-// How often a front end calls retryTick() while needsRetryTicks() holds.
+// The longest a front end waits between two calls of retryTick() while needsRetryTicks()
+// holds, whatever the engine's clock says is due next: a clock that tests move by hand is
+// looked at again soon.
 constexpr std::chrono::milliseconds RetryTickInterval{10};
 
 class NameQuery;
@@ -139,11 +141,16 @@ public:
 
     // Sends again each pooled question whose try has waited its time without a reply, and
     // ends with Timeout each one whose tries are spent or whose bound has passed; a front
-    // end calls it every RetryTickInterval while needsRetryTicks(), tests when they move
-    // the engine's clock on. Completions run inside it.
+    // end calls it when untilRetryTick() has passed (at most RetryTickInterval apart) while
+    // needsRetryTicks(), tests when they move the engine's clock on. Completions run
+    // inside it.
     void retryTick();
     // True while pooled questions are in flight.
     bool needsRetryTicks() const;
+    // How long until retryTick() has something to do by the engine's clock: the earliest
+    // wait of a try or bound that ends, zero when one has ended or a failure waits to be
+    // told, RetryTickInterval at most.
+    std::chrono::steady_clock::duration untilRetryTick() const;
     // Replies the pool's sockets could not keep (a full receive buffer), counted by the
     // system: their questions are sent again when their tries allow.
     uint64_t droppedReplies() const;

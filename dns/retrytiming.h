@@ -10,9 +10,10 @@
 // rule a reply counts as a sample only when its question went out once: the reply to a
 // question sent twice may answer either try. Until the first sample the wait is
 // InitialRetryWait (0.4 s: a server across the world answers within it, a lost datagram
-// costs no whole second). The wait is kept within [MinRetryWait, MaxRetryWait]: below
-// 20 ms a retry would come before the next tick of the engine's timer, and above 4 s the
-// whole question's bound (ClientTimeout) takes over anyway.
+// costs no whole second). The wait is kept within [MinRetryWait, MaxRetryWait]: 2 ms, twice
+// the resolution of the timer that drives the tries, so that a server on the same host or
+// network is asked again within a few of its round trips; 4 s, beyond which the whole
+// question's bound (ClientTimeout) takes over anyway.
 //
 // Try k (0 for the first) waits the retry wait times 2^k before the next try: the waits
 // back off as the tries go unanswered. The last try waits as long, and at least twice the
@@ -26,7 +27,7 @@ public:
     using Duration = std::chrono::steady_clock::duration;
 
     static constexpr Duration InitialRetryWait = std::chrono::milliseconds(400);
-    static constexpr Duration MinRetryWait = std::chrono::milliseconds(20);
+    static constexpr Duration MinRetryWait = std::chrono::milliseconds(2);
     static constexpr Duration MaxRetryWait = std::chrono::seconds(4);
 
     // A reply to a question asked once, `roundTrip` after it went out.

@@ -52,6 +52,8 @@ public:
     // inside a socket's own notification.
     void sweep();
 
+    // True while failures wait for deliverFailures().
+    bool failuresWaiting() const { return !m_failed.empty(); }
     // True while no exchange of the pool is alive.
     bool idle() const { return m_live == 0; }
     // The datagrams the system dropped for want of room in a socket's receive buffer.

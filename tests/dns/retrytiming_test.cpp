@@ -38,8 +38,8 @@ TEST(RoundTrips, TheWaitStaysWithinItsBoundsAndBacksOffWithoutOverflow)
         Duration sample;
         Duration wait;
     };
-    for (const Case& c :
-         {Case{0ms, 20ms}, Case{1ms, 20ms}, Case{10ms, 30ms}, Case{3s, 4s}, Case{60s, 4s}}) {
+    for (const Case& c : {Case{0ms, 2ms}, Case{500us, 2ms}, Case{1ms, 3ms}, Case{10ms, 30ms},
+                          Case{3s, 4s}, Case{60s, 4s}}) {
         SCOPED_TRACE(c.sample.count());
         RoundTrips trips;
         trips.sample(c.sample);
@@ -57,7 +57,7 @@ TEST(RoundTrips, TheLastTryWaitsForTheSlowestReplyOfLateWhichDecays)
         trips.replied(1ms);
     }
     // Fast replies have worn the initial guess down: the last try waits its backed-off wait.
-    EXPECT_EQ(trips.waitOf(2, true), 80ms);
+    EXPECT_EQ(trips.waitOf(2, true), 8ms);
     // A slow answer (a name the server had to resolve first) holds the last try open for
     // twice as long at once...
     trips.replied(1500ms);
