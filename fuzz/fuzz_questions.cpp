@@ -1,6 +1,6 @@
-// Reads any bytes as the terminal's input: once as a file of questions, and once as the
-// words of a command line (the bytes split at each zero byte). Checks, aborting on the
-// first violation:
+// Reads any bytes as the terminal's input: once as a file of questions (streamed from a
+// file in memory, as a run reads one), and once as the words of a command line (the bytes
+// split at each zero byte). Checks, aborting on the first violation:
 // - every question asks a name without a zero byte that the wire can carry
 //   (checkQuestionName), in a question that fits a datagram;
 // - every problem names the file and a line number that the text has, in order;
@@ -17,8 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "app/terminal/commandline.h"
-#include "app/terminal/questionfile.h"
+#include "app/terminal/questionstream.h"
 #include "core/settings.h"
 #include "wire/codec.h"
 
@@ -42,25 +45,32 @@ void checkQuestion(const AskedQuestion& question)
 
 void checkFile(std::string_view text)
 {
-    FileQuestions read;
-    readQuestionLines(text, FileName, DefaultTypeCode, read);
+    const int file = ::memfd_create("questions", MFD_CLOEXEC);
+    check(file >= 0 && ::write(file, text.data(), text.size()) == ssize_t(text.size()) &&
+          ::lseek(file, 0, SEEK_SET) == 0);
+    QuestionStream stream(file, true, std::string(FileName), {DefaultTypeCode});
     std::size_t lines = 0;
     for (std::size_t at = 0; at < text.size(); ++lines) {
         const std::size_t feed = text.find('\n', at);
         at = feed == std::string_view::npos ? text.size() : feed + 1;
     }
-    check(read.questions.size() + read.problems.size() <= lines);
-    for (const AskedQuestion& question : read.questions) {
-        checkQuestion(question);
-    }
+    const std::string prefix = std::string(FileName) + ":";
+    std::size_t steps = 0;
     std::size_t previous = 0;
-    for (const std::string& problem : read.problems) {
-        const std::string prefix = std::string(FileName) + ":";
+    AskedQuestion question;
+    std::string problem;
+    for (QuestionStream::Step step;
+         (step = stream.next(question, problem)) != QuestionStream::Step::End; ++steps) {
+        if (step == QuestionStream::Step::Question) {
+            checkQuestion(question);
+            continue;
+        }
         check(problem.compare(0, prefix.size(), prefix) == 0);
         const std::size_t number = std::strtoul(problem.c_str() + prefix.size(), nullptr, 10);
         check(number > previous && number <= lines);
         previous = number;
     }
+    check(steps <= lines);
 }
 
 void checkCommandLine(std::string_view text)

@@ -8,9 +8,20 @@
 
 uint16_t questionsWithin(rlim_t files, std::size_t held, uint16_t wanted)
 {
-    const rlim_t needed = rlim_t(held) + SpareDescriptors;
-    const rlim_t fit = files > needed ? (files - needed) / rlim_t(SocketsPerQuery) : 0;
-    return uint16_t(std::clamp<rlim_t>(fit, 1, std::max<uint16_t>(wanted, 1)));
+    const rlim_t kept = rlim_t(held) + SpareDescriptors;
+    const rlim_t room = files > kept ? files - kept : 0;
+    // The most questions whose descriptors fit the room: they grow with the questions.
+    uint16_t low = 1;
+    uint16_t high = std::max<uint16_t>(wanted, 1);
+    while (low < high) {
+        const auto middle = uint16_t(low + (high - low + 1) / 2);
+        if (questionDescriptors(middle) <= room) {
+            low = middle;
+        } else {
+            high = uint16_t(middle - 1);
+        }
+    }
+    return low;
 }
 
 std::size_t openDescriptors()
@@ -40,7 +51,7 @@ InFlightFit fitInFlight(uint16_t wanted)
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
         return {wanted, RLIM_INFINITY};
     }
-    const rlim_t needed = rlim_t(held) + SpareDescriptors + rlim_t(SocketsPerQuery) * wanted;
+    const rlim_t needed = rlim_t(held) + SpareDescriptors + questionDescriptors(wanted);
     if (limit.rlim_cur < needed) {
         const rlimit raised{std::min(needed, limit.rlim_max), limit.rlim_max};
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) {

@@ -6,7 +6,7 @@ constexpr std::chrono::milliseconds RedrawInterval(100);
 
 } // namespace
 
-Progress::Progress(std::FILE* err, bool shown, std::size_t total)
+Progress::Progress(std::FILE* err, bool shown, std::optional<std::size_t> total)
     : m_err(err), m_shown(shown), m_total(total)
 {
 }
@@ -14,10 +14,15 @@ Progress::Progress(std::FILE* err, bool shown, std::size_t total)
 void Progress::update(std::size_t answered, std::size_t failed,
                       std::chrono::steady_clock::time_point now)
 {
-    if (!m_shown || (m_visible && answered < m_total && now - m_drawnAt < RedrawInterval)) {
+    const bool last = m_total && answered >= *m_total;
+    if (!m_shown || (m_visible && !last && now - m_drawnAt < RedrawInterval)) {
         return;
     }
-    std::fprintf(m_err, "\r%zu/%zu answered, %zu failed\033[K", answered, m_total, failed);
+    if (m_total) {
+        std::fprintf(m_err, "\r%zu/%zu answered, %zu failed\033[K", answered, *m_total, failed);
+    } else {
+        std::fprintf(m_err, "\r%zu answered, %zu failed\033[K", answered, failed);
+    }
     std::fflush(m_err);
     m_visible = true;
     m_drawnAt = now;

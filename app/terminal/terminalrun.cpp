@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 #include "app/appsinks.h"
 #include "app/bytetext.h"
@@ -25,6 +26,7 @@
 #include "app/inifile.h"
 #include "app/lookup.h"
 #include "app/question.h"
+#include "app/retryticker.h"
 #include "app/servertext.h"
 #include "app/settingsfile.h"
 #include "app/sockethost.h"
@@ -33,9 +35,12 @@
 #include "app/terminal/commandline.h"
 #include "app/terminal/filelimit.h"
 #include "app/terminal/progress.h"
-#include "app/terminal/questionfile.h"
+#include "app/terminal/questionstream.h"
+#include "app/terminal/ratepacer.h"
+#include "app/terminal/reorderbuffer.h"
 #include "app/terminal/runoutput.h"
 #include "app/terminal/runsignals.h"
+#include "app/terminal/runsummary.h"
 #include "app/terminal/usage.h"
 #include "core/errcodes.h"
 #include "core/services.h"
@@ -52,19 +57,32 @@ constexpr int UsageStatus = 2;
 // The status of a run that a signal ended: 128 and the signal's number, as a shell shows
 // that of a process the signal ended.
 constexpr int SignalStatusBase = 128;
+// --ordered: the questions in flight and the blocks waiting for an earlier question stay
+// within this many times the questions in flight, so that one slow question holds back at
+// most that many blocks.
+constexpr std::size_t ReorderFactor = 4;
 
 } // namespace
 
-// One question of the run, with the lines it says in flight. Owned by the session for the
-// whole run.
+// One question in flight, with the lines it says meanwhile. The session owns as many as
+// were ever in flight at once, and each asks one question after another.
 class TerminalQuestion final : public QueryRequest {
 public:
-    TerminalQuestion(TerminalSession& session, AskedQuestion asked, bool recursionDesired)
-        : QueryRequest(nullptr, asked.typeCode), m_session(session), m_asked(std::move(asked))
+    explicit TerminalQuestion(TerminalSession& session)
+        : QueryRequest(nullptr, 0), m_session(session)
     {
+    }
+
+    // Takes the run's question number `number`, to be submitted now.
+    void take(AskedQuestion asked, uint64_t number, bool recursionDesired)
+    {
+        m_asked = std::move(asked);
+        m_number = number;
         name = m_asked.name.c_str();
+        typeCode = m_asked.typeCode;
         qclass = m_asked.qclass;
         recursion = recursionDesired;
+        notes.clear();
     }
 
     QueryServer server() const override;
@@ -78,11 +96,14 @@ public:
     void complete(QueryAnswer& answer) override;
 
     const AskedQuestion& asked() const { return m_asked; }
+    // Its place among the run's questions, from 0, in the order they were read.
+    uint64_t number() const { return m_number; }
     std::vector<std::string> notes; // the lines said in flight
 
 private:
     TerminalSession& m_session;
-    const AskedQuestion m_asked;
+    AskedQuestion m_asked;
+    uint64_t m_number = 0;
 };
 
 // Trace lines go to the debug log. The questions write their own transcript lines; a line
@@ -149,9 +170,14 @@ public:
     TerminalSession(std::vector<std::string> arguments, TerminalStreams streams,
                     const EngineSeams& seams)
         : m_arguments(std::move(arguments)), m_streams(streams), m_sinks(streams.err),
-          m_output(::fileno(streams.out)), m_outIsTerminal(::isatty(::fileno(streams.out)) == 1)
+          m_output(::fileno(streams.out)), m_outIsTerminal(::isatty(::fileno(streams.out)) == 1),
+          m_clock(seams.now != nullptr ? seams.now : std::chrono::steady_clock::now)
     {
         m_engine.emplace(EngineLimits{}, seams);
+        m_ticker.follow(&*m_engine);
+        m_paceTimer.setSingleShot(true);
+        m_paceTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_paceTimer, &QTimer::timeout, &m_paceTimer, [this] { refill(); });
         installSinks(&m_sinks);
     }
 
@@ -184,9 +210,19 @@ private:
         tellOutputFailure();
         return false;
     }
-    // Reads every file of questions after those of the command line: false, with the usage
-    // error told, for a file that cannot be read.
-    bool readFiles(const CommandLine& line);
+    // Opens every file of questions, to be read after the command line's questions as
+    // slots free: false, with the usage error told, for a file that cannot be read.
+    bool openFiles(const CommandLine& line);
+    // The run's next question, read from the command line, then from each file in turn,
+    // the bad lines told as they are read; false once all are read.
+    bool nextQuestion(AskedQuestion& asked);
+    // A bad line of a file, or a file that could not be read on: one line on standard error,
+    // and status 1.
+    void tellProblem(const std::string& problem);
+    // True once every question has been read and has completed.
+    bool finished() const { return m_allRead && m_answered == m_sent; }
+    // The questions read so far: all of the command line's, and the files' lines read.
+    std::size_t questionsRead() const { return m_sent + (m_lineQuestions.size() - m_lineRead); }
     // The name server's text: @SERVER, else Nameserver, else the system's.
     std::string serverText(const CommandLine& line) const;
     bool startSockets();
@@ -197,10 +233,14 @@ private:
     // flight have, once raised as far as it can be.
     void keepInFlightWithinLimits();
     // Hands the engine questions while it has a free slot: the engine's limit is the run's
-    // one admission control, and the rest of the run's questions wait here, not in the
-    // engine's list.
+    // one admission control, and the rest of the run's questions wait unread, not in the
+    // engine's list. --ordered and --rate may let fewer start; once --rate lets more, its
+    // timer refills again.
     void refill();
-    void sendNext();
+    // Submits `asked` in a question whose slot is free.
+    void send(AskedQuestion asked);
+    // The most questions that may start now beside the engine's free slots.
+    std::size_t startable() const;
     // Writes the blocks gathered; a failure ends the run.
     void writeOutput();
     // Ends the run before its last question: the loop stops, and no block is added.
@@ -231,19 +271,32 @@ private:
     // The notification window of the run and its one-second tick, as in the dialog.
     SocketHost m_host;
     QEventLoop m_loop;
-    std::vector<AskedQuestion> m_asked;
-    std::vector<std::string> m_problems; // the bad lines of the files
+    std::vector<AskedQuestion> m_lineQuestions; // those of the command line
+    std::size_t m_lineRead = 0;                 // of m_lineQuestions
+    std::deque<QuestionStream> m_files;         // those not read to their end yet
+    bool m_allRead = false;                     // every question of the run has been read
+    // The questions in flight and those free for the next ones.
     std::deque<TerminalQuestion> m_questions;
+    std::vector<TerminalQuestion*> m_freeQuestions;
     // After the questions, so that it goes first: a question it still held would be
     // abandoned by the engine's end. A run that ends early ends it first, so that no
     // question it holds completes when the sockets stop.
     std::optional<QueryEngine> m_engine;
+    RetryTicker m_ticker; // drives the tries of the engine's pooled questions
     EngineLimits m_limits;
+    std::chrono::steady_clock::time_point (*const m_clock)(); // the engine's clock
+    std::optional<ReorderBuffer> m_reorder;                   // --ordered
+    std::optional<RatePacer> m_pacer;                         // --rate
+    QTimer m_paceTimer; // refills once --rate lets the next question start
+    RunSummary m_summary;
+    bool m_ordered = false;                     // --ordered
+    uint32_t m_rate = 0;                        // --rate; 0: none
+    bool m_summaryWanted = false;               // --stats, or standard error is a terminal
     std::unique_ptr<TerminalServer> m_resolver; // the name server's lookup, kept once it is done
     QueryServer m_server;
     Presentation m_presentation = Presentation::Full;
     bool m_recursion = true;
-    std::size_t m_sent = 0;
+    std::size_t m_sent = 0; // the questions read, each sent once read
     std::size_t m_answered = 0;
     std::size_t m_failed = 0;
     std::unique_ptr<Progress> m_progress;
@@ -293,10 +346,19 @@ bool TerminalSession::prepare()
     if (line.seconds != 0) {
         m_limits.seconds = int16_t(line.seconds);
     }
+    // The terminal asks again for want of a reply, three times by default, through the
+    // engine's pool of sockets.
+    m_limits.tries = line.tries != 0       ? line.tries
+                     : settings.Tries != 0 ? settings.Tries
+                                           : DefaultTerminalTries;
+    m_limits.pooled = true;
+    m_ordered = line.ordered;
+    m_rate = line.rate;
+    m_summaryWanted = line.stats || m_streams.progress;
     m_presentation = line.presentation;
     m_recursion = line.recursion;
-    m_asked = line.questions;
-    if (!readFiles(line)) {
+    m_lineQuestions = line.questions;
+    if (!openFiles(line)) {
         return false;
     }
     const std::string text = serverText(line);
@@ -310,37 +372,57 @@ bool TerminalSession::prepare()
     }
     m_server.port = server.port != 0 ? server.port : line.port != 0 ? line.port : DnsPort;
     m_server.transport = line.transport;
-    if (!startSockets() || !resolveServer(server.host, line.family)) {
-        return false;
-    }
-    // The bad lines of the files are told once the run is sure to go on: a usage error
-    // stays the one line of a run that sends nothing.
-    for (const std::string& problem : m_problems) {
-        std::fprintf(m_streams.err, "dromble: %s\n", problem.c_str());
-    }
-    if (!m_problems.empty()) {
-        m_status = 1;
+    // The lines of the files are read once the run is sure to go on: a usage error stays
+    // the one line of a run that sends nothing.
+    return startSockets() && resolveServer(server.host, line.family);
+}
+
+bool TerminalSession::openFiles(const CommandLine& line)
+{
+    const AddressQuestion addresses = line.presentation == Presentation::Classic
+                                          ? AddressQuestion::Dialog
+                                          : AddressQuestion::Typed;
+    for (const QuestionFile& file : line.files) {
+        std::string reason;
+        std::optional<QuestionStream> stream =
+            openQuestionStream(file.path, {file.typeCode, file.qclass, addresses}, reason);
+        if (!stream) {
+            return usageError("cannot read " + questionFileName(file.path) + ": " + reason);
+        }
+        m_files.push_back(std::move(*stream));
     }
     return true;
 }
 
-bool TerminalSession::readFiles(const CommandLine& line)
+bool TerminalSession::nextQuestion(AskedQuestion& asked)
 {
-    FileQuestions read;
-    read.questions = std::move(m_asked);
-    for (const QuestionFile& file : line.files) {
-        std::string reason;
-        const std::optional<std::string> text = readQuestionFile(file.path, reason);
-        if (!text) {
-            return usageError("cannot read " + questionFileName(file.path) + ": " + reason);
-        }
-        readQuestionLines(*text, questionFileName(file.path), file.typeCode, read, file.qclass,
-                          line.presentation == Presentation::Classic ? AddressQuestion::Dialog
-                                                                     : AddressQuestion::Typed);
+    if (m_lineRead < m_lineQuestions.size()) {
+        asked = std::move(m_lineQuestions[m_lineRead++]);
+        return true;
     }
-    m_problems = std::move(read.problems);
-    m_asked = std::move(read.questions);
-    return true;
+    while (!m_files.empty()) {
+        std::string problem;
+        switch (m_files.front().next(asked, problem)) {
+        case QuestionStream::Step::Question:
+            return true;
+        case QuestionStream::Step::Problem:
+            tellProblem(problem);
+            break;
+        case QuestionStream::Step::End:
+            m_files.pop_front(); // its descriptor and its buffer go
+            break;
+        }
+    }
+    m_allRead = true;
+    m_progress->setTotal(m_sent);
+    return false;
+}
+
+void TerminalSession::tellProblem(const std::string& problem)
+{
+    m_progress->erase();
+    std::fprintf(m_streams.err, "dromble: %s\n", problem.c_str());
+    m_status = std::max(m_status, 1);
 }
 
 std::string TerminalSession::serverText(const CommandLine& line) const
@@ -403,22 +485,42 @@ void TerminalSession::ask()
 {
     keepInFlightWithinLimits();
     m_engine->configure(m_limits);
-    m_progress = std::make_unique<Progress>(m_streams.err, m_streams.progress, m_asked.size());
+    if (m_ordered) {
+        m_reorder.emplace(ReorderFactor * m_limits.inFlight);
+    }
+    if (m_rate != 0) {
+        m_pacer.emplace(m_rate, m_clock());
+    }
+    // While a file is read, the number of questions is known only once it has ended.
+    m_progress = std::make_unique<Progress>(
+        m_streams.err, m_streams.progress,
+        m_files.empty() ? std::optional<std::size_t>(m_lineQuestions.size()) : std::nullopt);
+    const auto started = std::chrono::steady_clock::now();
     {
         const StopSignals stopSignals([this](int signal) { interrupt(signal); });
         refill();
-        if (!m_ending && m_answered < m_asked.size()) {
+        if (!m_ending && !finished()) {
             m_loop.exec();
+        }
+        m_paceTimer.stop();
+        if (m_reorder) {
+            // Blocks that wait for a question that never completed still go, in order.
+            m_reorder->drain(m_output.pending());
         }
         writeOutput();
         // The questions still in flight are abandoned: none of them completes any more.
+        m_ticker.follow(nullptr);
         m_engine.reset();
     }
     m_progress->erase();
     stop();
+    if (m_summaryWanted && questionsRead() > 1) {
+        std::fprintf(m_streams.err, "dromble: %s\n",
+                     m_summary.line(std::chrono::steady_clock::now() - started).c_str());
+    }
     if (m_interruptedBy != 0) {
         std::fprintf(m_streams.err, "dromble: interrupted: %zu of %zu answered\n", m_answered,
-                     m_asked.size());
+                     questionsRead());
         m_status = SignalStatusBase + m_interruptedBy;
     }
     tellOutputFailure();
@@ -456,21 +558,51 @@ void TerminalSession::keepInFlightWithinLimits()
     m_limits.inFlight = questions;
 }
 
+std::size_t TerminalSession::startable() const
+{
+    const std::size_t busy = std::size_t(m_engine->inFlight()) + m_engine->waiting();
+    std::size_t free = m_engine->limit() > busy ? m_engine->limit() - busy : 0;
+    if (m_reorder) {
+        free = std::min(free, m_reorder->room(m_sent));
+    }
+    return free;
+}
+
 void TerminalSession::refill()
 {
     m_refillPosted = false;
-    while (!m_ending && m_sent < m_asked.size() &&
-           m_engine->inFlight() + m_engine->waiting() < m_engine->limit()) {
-        sendNext();
+    if (m_ending || !m_engine || m_allRead) {
+        return;
+    }
+    const std::size_t free = startable();
+    const std::size_t granted = m_pacer ? m_pacer->take(m_clock(), free) : free;
+    AskedQuestion asked;
+    for (std::size_t i = 0; i < granted && !m_ending && nextQuestion(asked); ++i) {
+        send(std::move(asked));
+    }
+    m_ticker.kick();
+    if (finished()) {
+        m_loop.quit();
+    } else if (granted < free && !m_allRead && !m_ending) {
+        // The pace holds the next question back until its time.
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(m_pacer->nextAt() - m_clock());
+        m_paceTimer.start(std::max(wait, std::chrono::milliseconds(1)));
     }
 }
 
-void TerminalSession::sendNext()
+void TerminalSession::send(AskedQuestion asked)
 {
-    TerminalQuestion& question =
-        m_questions.emplace_back(*this, std::move(m_asked[m_sent++]), m_recursion);
-    writeLog(queryLine(question.asked()).c_str());
-    m_engine->submit(question);
+    TerminalQuestion* question = nullptr;
+    if (m_freeQuestions.empty()) {
+        question = &m_questions.emplace_back(*this);
+    } else {
+        question = m_freeQuestions.back();
+        m_freeQuestions.pop_back();
+    }
+    question->take(std::move(asked), m_sent++, m_recursion);
+    writeLog(queryLine(question->asked()).c_str());
+    m_engine->submit(*question);
 }
 
 void TerminalSession::completed(TerminalQuestion& question, const QueryAnswer& answer)
@@ -485,19 +617,31 @@ void TerminalSession::completed(TerminalQuestion& question, const QueryAnswer& a
     // The classic lines judge a reply as they always did; the other presentations by all it
     // holds, so that records of another class or of a type the classic lines do not show
     // (CH TXT, URI) are answers.
-    const int16_t code = appendAnswerBlock(m_output.pending(), m_presentation, question.asked(),
-                                           answer, question.notes);
-    question.notes = {};
+    int16_t code = 0;
+    if (m_reorder) {
+        std::string block;
+        code = appendAnswerBlock(block, m_presentation, question.asked(), answer, question.notes);
+        m_reorder->put(question.number(), std::move(block), m_output.pending());
+    } else {
+        code = appendAnswerBlock(m_output.pending(), m_presentation, question.asked(), answer,
+                                 question.notes);
+    }
+    // The question is done with: it serves the next one.
+    question.notes.clear();
+    m_freeQuestions.push_back(&question);
+    m_summary.count(answer, code);
     ++m_answered;
     if (code != 0) {
         ++m_failed;
         m_status = std::max(m_status, 1);
     }
-    if (m_outIsTerminal) {
+    // With --ordered, the block may wait for an earlier question's.
+    const bool blocksReady = !m_output.pending().empty();
+    if (blocksReady && m_outIsTerminal) {
         // A terminal shows each block at once, where the progress count stood.
         m_progress->erase();
         writeOutput();
-    } else if (!m_writePosted) {
+    } else if (blocksReady && !m_writePosted) {
         // Every block that completes in this turn of the loop goes out with this one, in one
         // write, once the loop has taken every reply that waits; posted before the refill,
         // the write comes before the next questions are sent.
@@ -517,13 +661,13 @@ void TerminalSession::completed(TerminalQuestion& question, const QueryAnswer& a
     // The next questions take the slots that completions free once the loop has taken
     // every reply that waits: a burst of questions wakes the name server once, where one
     // question after each reply would wake it every time.
-    if (m_sent < m_asked.size()) {
+    if (!m_allRead) {
         if (!m_refillPosted) {
             m_refillPosted = true;
             QMetaObject::invokeMethod(
                 &m_host.window(), [this] { refill(); }, Qt::QueuedConnection);
         }
-    } else if (m_answered == m_asked.size()) {
+    } else if (finished()) {
         m_loop.quit();
     }
 }
@@ -540,6 +684,7 @@ void TerminalSession::stop()
     if (!m_host.socketsStarted()) {
         return;
     }
+    m_ticker.follow(nullptr);
     m_engine.reset();
     m_host.stop();
     m_resolver.reset();

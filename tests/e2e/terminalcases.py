@@ -6,8 +6,11 @@ write come from the dialog's session scripts (the lines the dialog shows for the
 question, CR LF become LF), from the dialog itself run alongside, or from dig.
 """
 
+import collections
+import dataclasses
 import itertools
 import os
+import re
 
 import cases
 import dnswire
@@ -295,15 +298,16 @@ def terminal_answers(context: Context) -> list[str]:
                       ordered=False)
 
     # On a terminal, standard error shows the count while the questions run, and not
-    # after them.
+    # after them: the run's summary stands there then, in one line.
     run = terminal.run(["--classic", f"@{SERVER}", "-t", "MX", "-f", name, "nx.example.test", "ANY"], INI,
                        tty_stderr=True)
     total = len(FILE_QUESTIONS) + 1
     count = f"{total}/{total} answered, 1 failed".encode()
     if count not in run.err:
         failures.append(f"the terminal never showed {count!r}: {run.err!r}")
-    elif not run.err.endswith(b"\r\x1b[K"):
-        failures.append(f"the count stays on the terminal after the run: {run.err!r}")
+    elif not re.search(rb"\r\x1b\[Kdromble: %d asked, %d answered, 1 failed \(NO_DATA 1\), [^\r\n]*\r\n\Z"
+                       % (total, total), run.err):
+        failures.append(f"the count stays on the terminal after the run, or no summary follows: {run.err!r}")
     failures += check(run, 1, want + blocks_for(known, [("ALL", "nx.example.test")]), ordered=False, err=None)
     return failures
 
@@ -322,9 +326,9 @@ def usage_rows(context: Context, ini_path: str):
         ("unknown option", INI, [server, "-e", "www.example.test"], "unknown option: -e"),
         ("unknown dig option", INI, [server, "+frob", "www.example.test"], "unknown option: +frob"),
         ("unknown long option", INI, [server, "www.example.test", "--frobnicate"], "unknown option: --frobnicate"),
-        ("-j 0", INI, [server, "-j", "0", "www.example.test"], "-j takes a number from 1 to 1024, not: 0"),
-        ("-j 1025", INI, [server, "-j1025", "www.example.test"], "-j takes a number from 1 to 1024, not: 1025"),
-        ("-j x", INI, [server, "-j", "x", "www.example.test"], "-j takes a number from 1 to 1024, not: x"),
+        ("-j 0", INI, [server, "-j", "0", "www.example.test"], "-j takes a number from 1 to 10000, not: 0"),
+        ("-j 10001", INI, [server, "-j10001", "www.example.test"], "-j takes a number from 1 to 10000, not: 10001"),
+        ("-j x", INI, [server, "-j", "x", "www.example.test"], "-j takes a number from 1 to 10000, not: x"),
         ("-j without a value", INI, [server, "www.example.test", "-j"], "-j needs a value"),
         ("-t FOO", INI, [server, "-t", "FOO", "www.example.test"],
          "-t takes a record type (A, MX, TYPE65, ...), not: FOO"),
@@ -422,8 +426,12 @@ def terminal_errors(context: Context) -> list[str]:
                 or not line[0].endswith(b"; to look names up in a terminal, give them as arguments (dromble --help)"):
             failures.append(f"the dialog without a display:\n{run.describe()}")
 
-        # Nothing listens: the question is refused at once (its time-out would be 30 s).
-        refused = (b"Query:Address (A):www.example.test", b"Complete:ECONNREFUSED www.example.test", b"")
+        # Nothing listens: the question is refused at once (its time-out would be 30 s), and
+        # asked again at once while it has tries (three unless +tries says).
+        refused = (b"Query:Address (A):www.example.test",
+                   b"Connection refused, asking again (try 2 of 3)",
+                   b"Connection refused, asking again (try 3 of 3)",
+                   b"Complete:ECONNREFUSED www.example.test", b"")
         slow = f"[Settings]\nClientTimeout=30\nNameserver={REFUSING}\n"
         failures += check(terminal.run(["--classic", f"@{REFUSING}", "www.example.test"], slow), 1, [refused])
         failures += check(terminal.run(["www.example.test", "--classic"], slow), 1, [refused])
@@ -443,9 +451,15 @@ def project_version() -> str:
     raise ValueError("no project() with a VERSION in the top CMakeLists.txt")
 
 
+# The line of a question sent again for want of a reply; how long it waited varies.
+RETRY_WAIT = re.compile(rb"No reply in [0-9]+ ms, asking again")
+
+
 def terminal_timeout(context: Context) -> list[str]:
-    """A server that reads the questions and never answers: each ends with TIMEOUT after
-    ClientTimeout=1 (the one case that waits a second or two of the real clock)."""
+    """A server that reads the questions and never answers: each is asked again while it
+    has tries (three by default) and ends with TIMEOUT after ClientTimeout=1 (the one case
+    that waits a second or two of the real clock). Its block says so once for each try
+    beyond the first that the silent server received."""
     terminal = context.terminal("terminal-timeout")
     listener = Listener(LISTENING)
     try:
@@ -454,13 +468,17 @@ def terminal_timeout(context: Context) -> list[str]:
         received = listener.received()
     finally:
         listener.close()
-    blocks = [(b"Query:" + label + b":" + name, b"Complete:TIMEOUT " + name, b"")
-              for label, name in ((b"Address (A)", b"www.example.test"), (b"Mail Exchange (MX)", b"example.test"))]
-    failures = check(run, 1, blocks, ordered=False)
-    asked = sorted(question[1:3] for question in map(dnswire.read_question, received) if question)
-    if asked != [("example.test", 15), ("www.example.test", 1)]:
-        failures.append(f"the silent server received {asked}")
-    return failures
+    tries = collections.Counter(question[1:3] for question in map(dnswire.read_question, received) if question)
+    failures = []
+    if sorted(tries) != [("example.test", 15), ("www.example.test", 1)] or not all(1 <= n <= 3 for n in tries.values()):
+        failures.append(f"the silent server received {sorted(tries.items())}")
+    blocks = [(b"Query:" + label + b":" + name,
+               *(b"No reply in N ms, asking again (try %d of 3)" % k for k in range(2, tries[asked] + 1)),
+               b"Complete:TIMEOUT " + name, b"")
+              for label, name, asked in ((b"Address (A)", b"www.example.test", ("www.example.test", 1)),
+                                         (b"Mail Exchange (MX)", b"example.test", ("example.test", 15)))]
+    waits_alike = dataclasses.replace(run, out=RETRY_WAIT.sub(b"No reply in N ms, asking again", run.out))
+    return failures + check(waits_alike, 1, blocks, ordered=False)
 
 
 # --- the terminal beside the dialog and beside dig ------------------------------------------
@@ -509,7 +527,10 @@ def terminal_dialog(context: Context) -> list[str]:
     for server, asked in DIALOG_QUESTIONS:
         want, shown = shown[:len(asked)], shown[len(asked):]
         words = [word for code, name in asked for word in (name, code)]
-        failures += check(terminal.run(["--classic", "-j1", f"@{server}", *words], ini), exit_status(want), want)
+        # Once each, as the dialog asks without Tries: the terminal's own tries would add
+        # the lines of a refused question's retries.
+        failures += check(terminal.run(["--classic", "-j1", "+tries=1", f"@{server}", *words], ini),
+                          exit_status(want), want)
     if shown:
         failures.append("the dialog shows more blocks than it was asked questions:\n"
                         + "\n".join(cases.printable(sum(map(list, shown), []))))

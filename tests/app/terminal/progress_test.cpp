@@ -61,4 +61,20 @@ TEST(Progress, WritesNothingWhenNotShown)
     runSteps(false);
 }
 
+// While a file of questions is read, the count has no total, and no count is the last
+// until the total is known; then it has it, and the last is drawn at once.
+TEST(Progress, ShowsNoTotalUntilItIsKnown)
+{
+    MemStream err;
+    Progress progress(err.file(), true, std::nullopt);
+    const std::chrono::steady_clock::time_point start{std::chrono::hours(5)};
+    progress.update(1, 0, start);
+    EXPECT_EQ(err.fresh(), "\r1 answered, 0 failed\033[K");
+    progress.update(2, 1, start + milliseconds(50));
+    EXPECT_EQ(err.fresh(), "");
+    progress.setTotal(3);
+    progress.update(3, 1, start + milliseconds(60));
+    EXPECT_EQ(err.fresh(), "\r3/3 answered, 1 failed\033[K");
+}
+
 } // namespace

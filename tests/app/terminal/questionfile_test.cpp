@@ -1,5 +1,6 @@
-// The files of questions of -f: the lines that ask, the lines skipped, the bad lines with
-// their file and line number, and the reading of the file itself.
+// The files of questions of -f, read as a run reads them, line by line through a buffer of
+// a fixed size: the lines that ask, the lines skipped, the bad lines with their file and
+// line number, lines too long, and the opening of the file itself.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/terminal/questionfile.h"
+#include "app/terminal/questionstream.h"
 #include "tests/app/appdatatestsupport.h"
 #include "wire/recordtypes.h"
 
@@ -25,21 +27,51 @@ using namespace std::string_literals;
 using Asked = std::vector<std::tuple<std::string, uint16_t, uint16_t>>; // name, QTYPE, QCLASS
 using Lines = std::vector<std::string>;
 
-Asked askedOf(const FileQuestions& read)
-{
+// What a stream gave, in the order it gave it.
+struct Read {
     Asked asked;
-    for (const AskedQuestion& question : read.questions) {
-        asked.emplace_back(question.name, question.typeCode, question.qclass);
+    Lines problems;
+};
+
+// Reads every line of `stream` to its end.
+Read readAll(QuestionStream& stream)
+{
+    Read read;
+    AskedQuestion question;
+    std::string problem;
+    for (QuestionStream::Step step;
+         (step = stream.next(question, problem)) != QuestionStream::Step::End;) {
+        if (step == QuestionStream::Step::Question) {
+            read.asked.emplace_back(question.name, question.typeCode, question.qclass);
+        } else {
+            read.problems.push_back(problem);
+        }
     }
-    return asked;
+    return read;
 }
+
+class QuestionStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.valid()); }
+
+    // The lines of `text`, written to a file and read as `fileName` with `defaults`.
+    Read read(const std::string& text, LineDefaults defaults, const std::string& fileName = "q.txt")
+    {
+        const std::filesystem::path path = folder.path() / "q.txt";
+        testsupport::writeBytes(path, text);
+        QuestionStream stream(::open(path.c_str(), O_RDONLY | O_CLOEXEC), true, fileName, defaults);
+        return readAll(stream);
+    }
+
+    testsupport::TempDir folder;
+};
 
 // 254 characters: 256 bytes on the wire, one more than RFC 1035 section 3.1 allows.
 const std::string LongName = std::string(63, 'n') + "." + std::string(63, 'n') + "." +
                              std::string(63, 'n') + "." + std::string(62, 'n');
 const std::string LongLabel = std::string(64, 'x') + ".test"; // one byte over RFC 1035's 63
 
-TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
+TEST_F(QuestionStreamTest, AsksEachNameWithItsTypeAndNamesEveryBadLineByFileAndNumber)
 {
     const std::string text = "one.test\n"                   // 1: the file's type, MX
                              "\n"                           // 2
@@ -63,10 +95,9 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
                              "ten.test TXT type16\n"        // 20
                              "2001:db8::1\n"                // 21: reversed, the file's type
                              "eleven.test type65 CLASS255"; // 22: no line end
-    FileQuestions read;
-    readQuestionLines(text, "q.txt", 15, read);
+    const Read lines = read(text, {15});
     EXPECT_EQ(
-        askedOf(read),
+        lines.asked,
         (Asked{{"one.test", 15, 1},
                {"two.test", 16, 1},
                {"three.test", 28, 1},
@@ -77,7 +108,7 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
                {"1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa", 15, 1},
                {"eleven.test", 65, 255}}));
     EXPECT_EQ(
-        read.problems,
+        lines.problems,
         (Lines{"q.txt:7: unknown type or class word: FOO",
                "q.txt:8: more than a name, a type and a class", "q.txt:9: holds a zero byte",
                "q.txt:10: Cannot ask for \"" + LongName + "\": the name is longer than 255 bytes",
@@ -87,34 +118,104 @@ TEST(QuestionLines, AskEachNameWithItsTypeAndNameEveryBadLineByFileAndNumber)
                "q.txt:19: more than one class: CH", "q.txt:20: more than one type: type16"}));
 }
 
-TEST(QuestionLines, AnotherFileAddsItsQuestionsAndCountsItsOwnLines)
+// Each file counts its own lines, with its own defaults.
+TEST_F(QuestionStreamTest, EachFileAsksWithItsDefaultsAndCountsItsOwnLines)
 {
-    FileQuestions read;
-    readQuestionLines("a.test\nbad.test FOO\n", "first.txt", 1, read);
-    readQuestionLines("b.test\nc.test d.test e.test f.test\n", questionFileName("-"), 2, read, 4);
-    // Without a type of the file's own: A for a name, PTR for an address.
-    readQuestionLines("c.test\n192.0.2.1\n192.0.2.2 TXT\n", "third.txt", std::nullopt, read);
-    // As the dialog asks an address: for all records.
-    readQuestionLines("192.0.2.3 TXT\nd.test\n", "fourth.txt", std::nullopt, read, 1,
-                      AddressQuestion::Dialog);
-    EXPECT_EQ(askedOf(read), (Asked{{"a.test", 1, 1},
-                                    {"b.test", 2, 4},
-                                    {"c.test", 1, 1},
-                                    {"1.2.0.192.in-addr.arpa", 12, 1},
-                                    {"2.2.0.192.in-addr.arpa", 16, 1},
-                                    {"3.2.0.192.in-addr.arpa", 255, 1},
-                                    {"d.test", 1, 1}}));
-    EXPECT_EQ(read.problems, (Lines{"first.txt:2: unknown type or class word: FOO",
-                                    "standard input:2: more than a name, a type and a class"}));
+    struct Case {
+        std::string text;
+        LineDefaults defaults;
+        std::string fileName;
+        Asked asked;
+        Lines problems;
+    };
+    const Case cases[] = {
+        {"a.test\nbad.test FOO\n",
+         {1},
+         "first.txt",
+         {{"a.test", 1, 1}},
+         {"first.txt:2: unknown type or class word: FOO"}},
+        {"b.test\nc.test d.test e.test f.test\n",
+         {2, 4},
+         questionFileName("-"),
+         {{"b.test", 2, 4}},
+         {"standard input:2: more than a name, a type and a class"}},
+        // Without a type of the file's own: A for a name, PTR for an address.
+        {"c.test\n192.0.2.1\n192.0.2.2 TXT\n",
+         {std::nullopt},
+         "third.txt",
+         {{"c.test", 1, 1}, {"1.2.0.192.in-addr.arpa", 12, 1}, {"2.2.0.192.in-addr.arpa", 16, 1}},
+         {}},
+        // As the dialog asks an address: for all records.
+        {"192.0.2.3 TXT\nd.test\n",
+         {std::nullopt, 1, AddressQuestion::Dialog},
+         "fourth.txt",
+         {{"3.2.0.192.in-addr.arpa", 255, 1}, {"d.test", 1, 1}},
+         {}},
+        {"", {}, "empty.txt", {}, {}},
+        {"\n\n# only\n", {}, "comments.txt", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const Read lines = read(c.text, c.defaults, c.fileName);
+        EXPECT_EQ(lines.asked, c.asked);
+        EXPECT_EQ(lines.problems, c.problems);
+    }
 }
 
-TEST(QuestionLines, AnEmptyTextAsksNothing)
+// A line is too long past MaxQuestionLine bytes before its LF (its CR counts), wherever
+// the buffer cuts it, and told once however long it is; the lines after it keep their
+// numbers. Many buffers' worth of lines lose none and keep their order.
+TEST_F(QuestionStreamTest, ALineTooLongIsOneBadLineAndNoLineIsLostAcrossTheBuffer)
 {
-    FileQuestions read;
-    readQuestionLines("", "q.txt", 0, read);
-    readQuestionLines("\n\n# only\n", "q.txt", 0, read);
-    EXPECT_TRUE(read.questions.empty());
-    EXPECT_TRUE(read.problems.empty());
+    const std::string fits = "fits.test" + std::string(MaxQuestionLine - 9, ' ');
+    const std::string over = "over.test" + std::string(MaxQuestionLine - 8, ' ');
+    const std::string overByCr = "cr.test" + std::string(MaxQuestionLine - 7, ' ') + "\r";
+    std::string text = fits + "\n" + over + "\n" + overByCr + "\n";
+    Asked expected = {{"fits.test", 1, 1}};
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "n" + std::to_string(i) + ".test";
+        text += name + (i % 2 == 0 ? "\n" : "\r\n");
+        expected.emplace_back(name, 1, 1);
+    }
+    text += std::string(200000, 'z'); // 200 kB of a last line without an LF
+    const Read lines = read(text, {});
+    EXPECT_EQ(lines.asked, expected);
+    EXPECT_EQ(lines.problems,
+              (Lines{"q.txt:2: longer than 4096 bytes", "q.txt:3: longer than 4096 bytes",
+                     "q.txt:20004: longer than 4096 bytes"}));
+}
+
+// A file has no bound of size: 70 MB of one line (a sparse file: nothing written but its
+// length), then a question, read through the same buffer.
+TEST_F(QuestionStreamTest, AFileOfAnySizeIsReadThroughTheBuffer)
+{
+    const std::filesystem::path path = folder.path() / "huge.txt";
+    testsupport::writeBytes(path, "");
+    std::filesystem::resize_file(path, 70'000'000);
+    {
+        const int append = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(append, 0);
+        const std::string tail = "\nlast.test MX\n";
+        ASSERT_EQ(::write(append, tail.data(), tail.size()), ssize_t(tail.size()));
+        ::close(append);
+    }
+    std::string reason;
+    std::optional<QuestionStream> stream = openQuestionStream(path.string(), {}, reason);
+    ASSERT_TRUE(stream) << reason;
+    const Read lines = readAll(*stream);
+    EXPECT_EQ(lines.asked, (Asked{{"last.test", 15, 1}}));
+    EXPECT_EQ(lines.problems, (Lines{path.string() + ":1: longer than 4096 bytes"}));
+}
+
+// A read that fails is one problem, and the file ends there.
+TEST_F(QuestionStreamTest, AReadThatFailsIsOneProblemAndEndsTheFile)
+{
+    const std::filesystem::path path = folder.path() / "q.txt";
+    testsupport::writeBytes(path, "a.test\n");
+    QuestionStream stream(::open(path.c_str(), O_WRONLY | O_CLOEXEC), true, "q.txt", {});
+    const Read lines = readAll(stream);
+    EXPECT_EQ(lines.asked, Asked{});
+    EXPECT_EQ(lines.problems, Lines{"cannot read q.txt: "s + std::strerror(EBADF)});
 }
 
 TEST(QuestionFileName, IsThePathOrStandardInput)
@@ -123,31 +224,7 @@ TEST(QuestionFileName, IsThePathOrStandardInput)
     EXPECT_EQ(questionFileName("dir/q.txt"), "dir/q.txt");
 }
 
-class QuestionFileTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(folder.valid()); }
-
-    // Reads `path`: its bytes, or the reason it could not be read.
-    static std::pair<std::optional<std::string>, std::string> read(const std::string& path)
-    {
-        std::string reason;
-        std::optional<std::string> bytes = readQuestionFile(path, reason);
-        return {std::move(bytes), reason};
-    }
-
-    testsupport::TempDir folder;
-};
-
-TEST_F(QuestionFileTest, ReadsEveryByteOfTheFile)
-{
-    const std::string bytes = "one.test\r\nzero\0byte\n\xff tail"s;
-    testsupport::writeBytes(folder.path() / "q.txt", bytes);
-    const auto [text, reason] = read((folder.path() / "q.txt").string());
-    EXPECT_EQ(text, bytes);
-    EXPECT_EQ(reason, "");
-}
-
-TEST_F(QuestionFileTest, AFileThatCannotBeReadGivesTheSystemsReason)
+TEST_F(QuestionStreamTest, AFileThatCannotBeOpenedGivesTheSystemsReason)
 {
     const std::pair<std::filesystem::path, int> cases[] = {
         {folder.path() / "missing.txt", ENOENT},
@@ -156,27 +233,9 @@ TEST_F(QuestionFileTest, AFileThatCannotBeReadGivesTheSystemsReason)
     };
     testsupport::writeBytes(folder.path() / "plain", "a.test\n");
     for (const auto& [path, error] : cases) {
-        const auto [text, reason] = read(path.string());
-        EXPECT_EQ(text, std::nullopt) << path;
+        std::string reason;
+        EXPECT_FALSE(openQuestionStream(path.string(), {}, reason)) << path;
         EXPECT_EQ(reason, std::strerror(error)) << path;
-    }
-}
-
-TEST_F(QuestionFileTest, ReadsUpTo64MiBAndRefusesALargerFile)
-{
-    // Sparse files: nothing is written but their length.
-    const std::pair<std::size_t, bool> cases[] = {
-        {MaxQuestionFileSize, true},
-        {MaxQuestionFileSize + 1, false},
-    };
-    for (const auto& [size, fits] : cases) {
-        const std::filesystem::path path = folder.path() / "big.txt";
-        testsupport::writeBytes(path, "");
-        std::filesystem::resize_file(path, size);
-        const auto [text, reason] = read(path.string());
-        EXPECT_EQ(text.has_value(), fits) << size;
-        EXPECT_EQ(text ? text->size() : 0, fits ? size : 0) << size;
-        EXPECT_EQ(reason, fits ? "" : "larger than 64 MiB") << size;
     }
 }
 
@@ -206,68 +265,29 @@ private:
     bool m_redirected = false;
 };
 
-// Standard input stands in for "-" and stays open after it has been read.
-TEST_F(QuestionFileTest, ReadsStandardInputForADashAndLeavesItOpen)
+// Standard input stands in for "-", is read from where it stands, and stays open after it
+// has been read.
+TEST_F(QuestionStreamTest, ReadsStandardInputForADashFromItsOffsetAndLeavesItOpen)
 {
     const std::filesystem::path path = folder.path() / "stdin.txt";
-    testsupport::writeBytes(path, "from.stdin MX\n");
+    testsupport::writeBytes(path, "skipped.test\nfrom.stdin MX\nbad.test FOO\n");
     bool stillOpen = false;
-    std::pair<std::optional<std::string>, std::string> outcome;
+    Read lines;
     {
         const StdinFrom input(path);
         ASSERT_TRUE(input.redirected());
-        outcome = read("-");
+        ASSERT_EQ(::lseek(STDIN_FILENO, 13, SEEK_SET), 13);
+        {
+            std::string reason;
+            std::optional<QuestionStream> stream = openQuestionStream("-", {}, reason);
+            ASSERT_TRUE(stream) << reason;
+            lines = readAll(*stream);
+        }
         stillOpen = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
     }
-    EXPECT_EQ(outcome.first, "from.stdin MX\n");
-    EXPECT_EQ(outcome.second, "");
+    EXPECT_EQ(lines.asked, (Asked{{"from.stdin", 15, 1}}));
+    EXPECT_EQ(lines.problems, Lines{"standard input:2: unknown type or class word: FOO"});
     EXPECT_TRUE(stillOpen);
-}
-
-// A regular file is judged by its size before it is read: standard input's offset shows
-// that nothing of it was taken. A sparse file costs no disk.
-TEST_F(QuestionFileTest, AFileLargerThan64MiBIsRefusedUnread)
-{
-    const std::filesystem::path path = folder.path() / "huge.txt";
-    testsupport::writeBytes(path, "");
-    std::filesystem::resize_file(path, 70'000'000);
-    off_t offset = -1;
-    std::pair<std::optional<std::string>, std::string> outcome;
-    {
-        const StdinFrom input(path);
-        ASSERT_TRUE(input.redirected());
-        outcome = read("-");
-        offset = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
-    }
-    EXPECT_EQ(outcome.first, std::nullopt);
-    EXPECT_EQ(outcome.second, "larger than 64 MiB");
-    EXPECT_EQ(offset, 0);
-}
-
-// What is left of a file after its offset is what counts: here, 64 MiB of 70 MB.
-TEST_F(QuestionFileTest, StandardInputReadFromAlreadyCountsWhatIsLeft)
-{
-    const std::filesystem::path path = folder.path() / "tail.txt";
-    testsupport::writeBytes(path, "");
-    std::filesystem::resize_file(path, 70'000'000);
-    std::pair<std::optional<std::string>, std::string> outcome;
-    {
-        const StdinFrom input(path);
-        ASSERT_TRUE(input.redirected());
-        ASSERT_EQ(::lseek(STDIN_FILENO, off_t(70'000'000 - MaxQuestionFileSize), SEEK_SET),
-                  off_t(70'000'000 - MaxQuestionFileSize));
-        outcome = read("-");
-    }
-    EXPECT_EQ(outcome.second, "");
-    EXPECT_EQ(outcome.first ? outcome.first->size() : 0, MaxQuestionFileSize);
-}
-
-// A stream that never ends is refused once it passes the bound.
-TEST_F(QuestionFileTest, AnEndlessStreamIsRefusedAtTheBound)
-{
-    const auto [text, reason] = read("/dev/zero");
-    EXPECT_EQ(text, std::nullopt);
-    EXPECT_EQ(reason, "larger than 64 MiB");
 }
 
 } // namespace

@@ -3,11 +3,12 @@
 // family and transport; the time a question may wait for its answer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
-#include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 #include "app/sockethost.h"
 #include "core/services.h"
@@ -147,7 +148,7 @@ TEST_F(TerminalRunTest, PlusTcpAsksOverTcpFromTheStart)
     EXPECT_NE(outcome.out.find(" (TCP), "), std::string::npos) << outcome.out;
 }
 
-// A timer that never starts: only the test's own tick() counts time.
+// A timer that never starts: the one-second tick counts no time, only the engine's clock.
 int noTimer(QObject&, int)
 {
     return 1;
@@ -159,6 +160,7 @@ protected:
     {
         TerminalRunTest::SetUp();
         installStartupSeams({noTimer, nullptr});
+        seams.now = scriptedClock;
     }
     void TearDown() override
     {
@@ -166,43 +168,54 @@ protected:
         TerminalRunTest::TearDown();
     }
 
-    // Runs a question that is never answered, with `words` and Dromble.ini `ini`, giving it
-    // one tick() per turn of the loop from its sending on: the ticks it took to end, which
-    // it must end with TIMEOUT.
-    int ticksUntilTimeout(Words words, const std::string& ini)
+    // Runs a question that is never answered, with `words` and Dromble.ini `ini` and two
+    // tries, and checks that it ends with TIMEOUT after `seconds` of the engine's clock and
+    // not a millisecond before: once its first try has come, the clock stands 1 ms short
+    // of them, so the retry tick sends the second try instead, which says how long the
+    // first waited; once the second has come, the clock stands at them, and the next tick
+    // ends it.
+    void expectTimeoutAfter(Words words, const std::string& ini, int seconds)
     {
         writeIni(ini);
-        QObject context; // its end drops the ticks still posted
-        int ticks = 0;
-        std::function<void()> next = [&] {
-            ++ticks;
-            tick();
-            if (ticks < 30) {
-                QMetaObject::invokeMethod(&context, next, Qt::QueuedConnection);
+        scriptedTime = {};
+        const std::chrono::milliseconds bound = std::chrono::seconds(seconds);
+        std::size_t tries = 0;
+        // Only a guard against a hang, should the question wait longer: the clock jumps on.
+        bool rescued = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            rescued = true;
+            scriptedTime = std::chrono::hours(1);
+        });
+        responder.script = [&](const Datagram&) {
+            scriptedTime = ++tries == 1 ? bound - std::chrono::milliseconds(1) : bound;
+            if (tries == 2) {
+                guard.start(std::chrono::seconds(5));
             }
         };
-        responder.script = [&](const Datagram&) {
-            QMetaObject::invokeMethod(&context, next, Qt::QueuedConnection);
-        };
-        words.insert(words.end(), {"@127.0.0.1", "a.test"});
+        words.insert(words.end(), {"+tries=2", "@127.0.0.1", "a.test"});
         const Outcome outcome = run(words);
+        EXPECT_FALSE(rescued) << "no TIMEOUT at " << seconds << " s";
+        EXPECT_EQ(tries, 2u);
         EXPECT_EQ(outcome.status, 1);
+        const std::string retried = ";; No reply in " + std::to_string(bound.count() - 1) +
+                                    " ms, asking again (try 2 of 2)\n";
+        EXPECT_NE(outcome.out.find(retried), std::string::npos) << outcome.out;
         EXPECT_NE(outcome.out.find(";; no reply: TIMEOUT\n"), std::string::npos) << outcome.out;
-        return ticks;
     }
 };
 
-// +time=N waits as long as ClientTimeout=N would, whatever ClientTimeout says.
+// +time=N bounds a question as ClientTimeout=N would, whatever ClientTimeout says.
 TEST_F(PlusTimeTest, PlusTimeIsTheTimeAQuestionWaitsForItsAnswer)
 {
     const std::string tenSeconds = "[Settings]\nClientTimeout=10\n";
-    const int ten = ticksUntilTimeout({}, tenSeconds);
+    expectTimeoutAfter({}, tenSeconds, 10);
     for (const int seconds : {1, 3}) {
         SCOPED_TRACE(seconds);
-        const int asSetting =
-            ticksUntilTimeout({}, "[Settings]\nClientTimeout=" + std::to_string(seconds) + "\n");
-        EXPECT_LT(asSetting, ten);
-        EXPECT_EQ(ticksUntilTimeout({"+time=" + std::to_string(seconds)}, tenSeconds), asSetting);
+        expectTimeoutAfter({}, "[Settings]\nClientTimeout=" + std::to_string(seconds) + "\n",
+                           seconds);
+        expectTimeoutAfter({"+time=" + std::to_string(seconds)}, tenSeconds, seconds);
     }
 }
 

@@ -28,6 +28,7 @@
 
 #include "app/inifile.h"
 #include "app/systemnameserver.h"
+#include "app/terminal/commandline.h"
 #include "app/terminal/filelimit.h"
 #include "app/terminal/terminalrun.h"
 #include "app/terminal/usage.h"
@@ -349,15 +350,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"refused", 5, "Query refused due to local policy"},
                       FailureCase{"no data", 0, "Server has no data for this query"}));
 
+// Each refusal sends the question again at once while it has tries (three unless +tries
+// says), so it still ends at once.
 TEST_F(TerminalRunTest, AQuestionToAPortWhereNothingListensEndsAtOnceRefused)
 {
     const ClosedUdpPort closed;
     seams.questionPort = closed.port();
-    const Outcome outcome = run({"--classic", "@127.0.0.1", "gone.test"});
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.out,
-              block("Query:Address (A):gone.test", {}, "Complete:ECONNREFUSED gone.test"));
+    const std::pair<Words, Lines> cases[] = {
+        {{},
+         {"Connection refused, asking again (try 2 of 3)",
+          "Connection refused, asking again (try 3 of 3)"}},
+        {{"+tries=1"}, {}},
+    };
+    for (const auto& [options, notes] : cases) {
+        SCOPED_TRACE(notes.size() + 1);
+        Words words = options;
+        words.insert(words.end(), {"--classic", "@127.0.0.1", "gone.test"});
+        const Outcome outcome = run(words);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out,
+                  block("Query:Address (A):gone.test", notes, "Complete:ECONNREFUSED gone.test"));
+    }
 }
 
 // A limit of open files too low for -j: fewer questions go at once, which one line says,
@@ -371,9 +385,9 @@ TEST_F(TerminalRunTest, AFileLimitTooLowForTheQuestionsInFlightLowersThemOnceAnd
         words.push_back("q" + std::to_string(i) + ".test");
         expected.push_back(answeredBlock(words.back()));
     }
-    // Room for the sockets of 20 questions beside the descriptors held.
+    // Room for the descriptors of 20 questions beside those held.
     const auto room20 = [] {
-        return rlim_t(openDescriptors() + SpareDescriptors + 20 * rlim_t(SocketsPerQuery));
+        return rlim_t(openDescriptors() + SpareDescriptors + questionDescriptors(20));
     };
     rlim_t files = 0;
     const Outcome outcome = runWithFileLimit(words, room20, files);
@@ -440,9 +454,10 @@ TEST_F(TerminalRunTest, AQuestionWhoseSocketCannotOpenEndsWithEmfile)
     EXPECT_EQ(outcome.out, block("Query:Address (A):a.test", {}, "Complete:EMFILE a.test"));
 }
 
-// How many questions fit: two sockets each beside what is held and kept spare, at least
-// one, never more than wanted.
-TEST(QuestionsWithin, FitTheSocketsOfEachQuestionBesideTheHeldAndSpareDescriptors)
+// How many questions fit: a descriptor each for its TCP leg and two for each 64 (or part
+// of 64) for the sockets of the pool, beside what is held and kept spare; at least one,
+// never more than wanted.
+TEST(QuestionsWithin, FitTheDescriptorsOfTheQuestionsBesideTheHeldAndSpareDescriptors)
 {
     struct Case {
         rlim_t files;
@@ -452,9 +467,18 @@ TEST(QuestionsWithin, FitTheSocketsOfEachQuestionBesideTheHeldAndSpareDescriptor
     };
     const rlim_t room = SpareDescriptors + 10;
     const Case cases[] = {
-        {room + 200, 10, 1024, 100},       {room + 201, 10, 1024, 100}, {room + 200, 10, 64, 64},
-        {room + 200, 10, 100, 100},        {room, 10, 1024, 1},         {5, 10, 1024, 1},
-        {RLIM_INFINITY, 10, 65535, 65535}, {1048576, 10, 65535, 65535},
+        {room + 2, 10, 1024, 1},     // too few even for one: 1 + 2
+        {room + 3, 10, 1024, 1},     // 1 + 2
+        {room + 66, 10, 1024, 63},   // 63 + 2
+        {room + 67, 10, 1024, 63},   // 64 would need 64 + 4
+        {room + 68, 10, 1024, 64},   // 64 + 4
+        {room + 200, 10, 1024, 192}, // 192 + 8
+        {room + 200, 10, 64, 64},
+        {room + 200, 10, 100, 100},
+        {room, 10, 1024, 1},
+        {5, 10, 1024, 1},
+        {RLIM_INFINITY, 10, 10000, 10000},
+        {1048576, 10, 65535, 65535},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(questionsWithin(c.files, c.held, c.wanted), c.fit)
@@ -494,7 +518,8 @@ TEST_F(TerminalRunTest, AUsageErrorWritesOneLineAndSendsNothing)
     const UsageCase cases[] = {
         {{"-z", "@127.0.0.1", "a.test"}, "unknown option: -z"},
         {{"@127.0.0.1", "a.test", "+dnssec"}, "unknown option: +dnssec"},
-        {{"@127.0.0.1", "-j", "0", "a.test"}, "-j takes a number from 1 to 1024, not: 0"},
+        {{"@127.0.0.1", "-j", "0", "a.test"},
+         "-j takes a number from 1 to " + std::to_string(MaxInFlight) + ", not: 0"},
         {{"@127.0.0.1", "-t", "FOO", "a.test"},
          "-t takes a record type (A, MX, TYPE65, ...), not: FOO"},
         {{"@127.0.0.1"}, "no name to look up (dromble --help)"},
@@ -632,7 +657,8 @@ TEST_F(TerminalRunTest, AFileOfBadLinesOnlyAsksNothingAndEndsWithStatusOne)
 }
 
 // Where standard error is a terminal, the count is drawn there as the questions complete
-// (the first and the last always) and erased at the end; standard output keeps the blocks.
+// (the first and the last always) and erased at the end, where the run's summary stands
+// then; standard output keeps the blocks.
 TEST_F(TerminalRunTest, TheProgressCountGoesToStandardErrorAndIsErasedAtTheEnd)
 {
     answerEverything(responder);
@@ -640,9 +666,27 @@ TEST_F(TerminalRunTest, TheProgressCountGoesToStandardErrorAndIsErasedAtTheEnd)
         run({"--classic", "-j", "1", "@127.0.0.1", "one.test", "two.test"}, true);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, answeredBlock("one.test") + answeredBlock("two.test"));
-    const std::string first = "\r1/2 answered, 0 failed\033[K";
-    const std::string last = "\r2/2 answered, 0 failed\033[K";
-    EXPECT_EQ(outcome.err, first + last + "\r\033[K");
+    const std::string counts = "\r1/2 answered, 0 failed\033[K\r2/2 answered, 0 failed\033[K"
+                               "\r\033[K"
+                               "dromble: 2 asked, 2 answered, no failures, no retries, ";
+    EXPECT_EQ(outcome.err.substr(0, counts.size()), counts);
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    EXPECT_EQ(outcome.err.back(), '\n');
+}
+
+// While a file is read, the count has no total.
+TEST_F(TerminalRunTest, TheProgressCountOfAFileHasNoTotalWhileItIsRead)
+{
+    answerEverything(responder);
+    const std::string file = (work.path() / "q.txt").string();
+    testsupport::writeBytes(file, "two.test\nthree.test\n");
+    const Outcome outcome =
+        run({"--classic", "-j", "1", "@127.0.0.1", "one.test", "-f", file}, true);
+    EXPECT_EQ(outcome.status, 0);
+    const std::string first = "\r1 answered, 0 failed\033[K";
+    EXPECT_EQ(outcome.err.substr(0, first.size()), first);
+    EXPECT_NE(outcome.err.find("\r\033[Kdromble: 3 asked, 3 answered, "), std::string::npos)
+        << outcome.err;
 }
 
 // Answers that cannot be written are no success: a full device takes nothing.

@@ -57,6 +57,12 @@ inline std::chrono::steady_clock::time_point frozenClock()
 {
     return {};
 }
+// A clock that moves only when a test sets it: the time since its start is scriptedTime.
+inline std::chrono::steady_clock::duration scriptedTime{};
+inline std::chrono::steady_clock::time_point scriptedClock()
+{
+    return std::chrono::steady_clock::time_point(std::chrono::hours(1)) + scriptedTime;
+}
 
 // The full block of an A question for `name` that answerTo answered over UDP from
 // 127.0.0.1 at `port`, with the DNS ID `id`, in no time; then the empty line.
