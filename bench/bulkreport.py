@@ -38,11 +38,11 @@ def _scale(medians: dict) -> list:
                  f"| within 10% | {met(ratio >= 0.9)} |")
     lines.append(f"| {bulk.SCALE_COUNT} questions: answers printed | {scale['answered']:.0f} "
                  f"| {bulk.SCALE_COUNT} asked | | as many as asked | {met(scale['lost'] == 0)} |")
-    low, high = (medians[f"memory{count}"]["peak_kib"] for count in bulk.MEMORY_COUNTS)
-    growth = high - low
-    lines.append(f"| peak RSS, {bulk.MEMORY_COUNTS[1]} questions | {high / MIB:.1f} MiB "
-                 f"| {low / MIB:.1f} MiB at {bulk.MEMORY_COUNTS[0]} | {growth:+.0f} KiB "
-                 f"| within 4 MiB | {met(growth <= 4 * MIB)} |")
+    low, high = (medians[f"memory{count}"] for count in bulk.MEMORY_COUNTS)
+    growth = high["peak_kib"] - low["peak_kib"]
+    lines.append(f"| peak RSS, {bulk.MEMORY_COUNTS[1]} questions ({high['answered']:.0f} answered) "
+                 f"| {high['peak_kib'] / MIB:.1f} MiB | {low['peak_kib'] / MIB:.1f} MiB at {bulk.MEMORY_COUNTS[0]} "
+                 f"({low['answered']:.0f} answered) | {growth:+.0f} KiB | within 4 MiB | {met(growth <= 4 * MIB)} |")
     return lines
 
 

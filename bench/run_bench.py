@@ -243,9 +243,12 @@ def smoke_run(bench: Bench, mode: str) -> int:
         checks.append((f"start-up bare {platform}", bench.start_bare(platform), "dialog", "bare"))
     if dnsperf.installed():
         checks.append((f"dnsperf -q {JOBS}", dnsperf.run(SERVER, NAME, n, JOBS, bench.outputs), "answered", n))
+    else:
+        print("skip dnsperf: not installed (scripts/deps bench installs it)")
     jobs = bulkfigures.SPEED_JOBS[-1]
     bulk = bench.terminal.bulk(SERVER, NAME, ANSWER, n, "-j", jobs)
-    checks.append((f"dromble -f -j {jobs} --short", bulk, "answered", n))
+    checks += [(f"dromble -f -j {jobs} --short", bulk, "answered", n),
+               (f"dromble -f -j {jobs} --stats, its summary", bulk, "summary_answered", n)]
     missing = loss_unavailable(mode)
     if missing:
         print(f"skip loss rules: {missing}")
