@@ -138,8 +138,8 @@ def elapsed_form(text: str) -> bool:
 
 def presented_block(lines: list[str]) -> list[str]:
     """A block of Dromble's full presentation (its lines without the empty one that ends
-    it) in the form expected_block gives: blanks as one, the header's ID and the server
-    line's milliseconds as placeholders. Raises ValueError where either has the wrong
+    it) in the form expected_block gives: blanks as one, the header's ID, the server
+    line's milliseconds and those of the notes of tries sent again as placeholders. Raises ValueError where either has the wrong
     form."""
     out = []
     for line in map(blanks_as_one, lines):
@@ -152,6 +152,11 @@ def presented_block(lines: list[str]) -> list[str]:
             if not match or not elapsed_form(match.group(2)):
                 raise ValueError("a server line whose milliseconds have the wrong form: " + line)
             line = match.group(1) + ELAPSED + match.group(3)
+        elif line.startswith(";; No reply in "):
+            # A try's wait follows the server's round trips: its milliseconds vary.
+            line, count = re.subn(r"^;; No reply in \d+ ms,", f";; No reply in {ELAPSED} ms,", line)
+            if not count:
+                raise ValueError("a note of a try whose milliseconds have the wrong form: " + line)
         out.append(line)
     return out
 

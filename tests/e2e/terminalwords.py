@@ -234,8 +234,10 @@ def terminal_servers(context: Context) -> list[str]:
     report = digpresentation.ask(SERVER, IDN_ASKED, ["-t", "A"])
     block = digpresentation.expected_block(report, [f"; IDN: {IDN_NAME} is {IDN_ASKED}"])
     failures += check_run(terminal.run([f"@{SERVER}", IDN_NAME], INI), status_of([report]), [block])
-    # Nothing listens: no reply, the server and the time it took instead of a header.
-    refused = [";; no reply: ECONNREFUSED", f";; SERVER: {REFUSING} port 53 (UDP), {digpresentation.ELAPSED} ms"]
+    # Nothing listens: each try is refused at once, then no reply, the server and the time
+    # it took instead of a header.
+    refused = [";; Connection refused, asking again (try 2 of 3)", ";; Connection refused, asking again (try 3 of 3)",
+               ";; no reply: ECONNREFUSED", f";; SERVER: {REFUSING} port 53 (UDP), {digpresentation.ELAPSED} ms"]
     return failures + check_run(terminal.run([f"@{REFUSING}", "www.example.test"], INI), 1, [refused])
 
 
@@ -305,10 +307,12 @@ def closed_pipe_problems(terminal, upstream: Upstream) -> list[str]:
 def timeout_problems(terminal) -> list[str]:
     """+time=1 in place of ClientTimeout=30: two questions the server never answers end
     after a second, with no reply (the one part of these cases that waits a second of
-    the real clock)."""
+    the real clock). The second try goes after 0.4 s (the server has not answered yet), and
+    the third would wait past the bound."""
     asked = [f"{number}.timeout.example.test" for number in ("one", "two")]
     run = terminal.run(["+time=1", "-j2", f"@{ANSWERING}", *asked], SLOW_INI)
-    block = [";; no reply: TIMEOUT", f";; SERVER: {ANSWERING} port 53 (UDP), {digpresentation.ELAPSED} ms"]
+    block = [f";; No reply in {digpresentation.ELAPSED} ms, asking again (try 2 of 3)", ";; no reply: TIMEOUT",
+             f";; SERVER: {ANSWERING} port 53 (UDP), {digpresentation.ELAPSED} ms"]
     return check_run(run, 1, [block, block])
 
 
