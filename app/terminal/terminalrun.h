@@ -21,9 +21,11 @@ struct TerminalStreams {
 class TerminalSession;
 
 // Dromble in a terminal: looks up the questions of the command line (and of its -f
-// files) without a window, through the same engine and platform layer as the dialog,
-// and writes each question's answer as one block when it completes: at once to a
-// terminal, and to a pipe or a file together with the blocks that complete in the same
+// files, read line by line as questions in flight complete, so that a run of any length
+// takes the same memory) without a window, through the same engine and platform layer as
+// the dialog, asking again for want of a reply, and writes each question's answer as one
+// block when it completes (or, with --ordered, in the order of the questions): at once to
+// a terminal, and to a pipe or a file together with the blocks that complete in the same
 // turn of the event loop. SIGINT, SIGTERM or SIGHUP while the questions run end it once
 // the blocks of the questions that completed are written; so does a pipe that nobody
 // reads any more. Needs a QCoreApplication (or any Qt application object) for its posted
@@ -38,13 +40,14 @@ public:
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;
 
-    // Reads the arguments, Dromble.ini and the question files, starts the sockets
+    // Reads the arguments and Dromble.ini, opens the question files, starts the sockets
     // interface and resolves the name server, running the event loop until it is
     // resolved. False when the run ends here (the help, the version or a usage error,
     // with nothing sent); exitStatus() then holds the status.
     bool prepare();
     // Sends every question, runs the event loop until the last one has completed (or a
-    // signal or a closed output ends the run) and stops the sockets interface. Only after
+    // signal or a closed output ends the run) and stops the sockets interface; then the
+    // run's summary line when standard error is a terminal or with --stats. Only after
     // prepare() returned true.
     void ask();
     // 0 when every question completed with the empty code, 1 when any completed
