@@ -46,7 +46,7 @@ std::string milliseconds(std::chrono::nanoseconds time)
 
 void RunSummary::count(const QueryAnswer& answer, int16_t code)
 {
-    ++m_asked;
+    ++m_completed;
     if (answer.tries > 1) {
         m_retries += answer.tries - 1u;
     }
@@ -97,7 +97,7 @@ std::string RunSummary::line(std::chrono::steady_clock::duration wall) const
     }
     text += ", " + counted(m_retries, "retry", "retries") + ", ";
     const double seconds = std::max(std::chrono::duration<double>(wall).count(), 1e-6);
-    text += std::to_string(std::llround(double(m_asked) / seconds)) + " per second, ";
+    text += std::to_string(std::llround(double(m_completed) / seconds)) + " per second, ";
     if (m_roundTrips == 0) {
         return text + "no round trips";
     }

@@ -13,6 +13,8 @@ struct QueryAnswer;
 // buckets, fine enough for percentiles within about 1%.
 class RunSummary {
 public:
+    // Counts one question sent: those asked.
+    void sent() { ++m_asked; }
     // Counts one completed question: `code` is the code its block was judged by (0: an
     // answer), `answer` what the engine completed it with (its tries, whether a reply was
     // taken, its time).
@@ -24,7 +26,7 @@ public:
     // counts the questions that took a reply, "failed" those whose code is not 0 (a reply
     // may be both), by the names of their codes as the Complete lines give them, in the
     // order of the codes; "retries" the tries beyond the first; "per second" the questions
-    // asked over `wall`, the time of the whole run (at least a microsecond), rounded to a
+    // completed over `wall`, the time of the whole run (at least a microsecond), rounded to a
     // whole number. A percentile shows as milliseconds with two decimals, and in whole
     // milliseconds from 100 ms up. Parts without figures say so ("no failures", "no
     // retries", "no round trips").
@@ -40,7 +42,8 @@ public:
     std::chrono::nanoseconds percentile(double percent) const;
 
 private:
-    uint64_t m_asked = 0;
+    uint64_t m_asked = 0; // sent, completed or not (a run cut short)
+    uint64_t m_completed = 0;
     uint64_t m_answered = 0;                // a reply was taken
     uint64_t m_retries = 0;                 // tries beyond the first
     std::map<int16_t, uint64_t> m_failures; // by code; at most one entry for each code

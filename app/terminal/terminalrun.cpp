@@ -602,6 +602,7 @@ void TerminalSession::send(AskedQuestion asked)
     }
     question->take(std::move(asked), m_sent++, m_recursion);
     writeLog(queryLine(question->asked()).c_str());
+    m_summary.sent();
     m_engine->submit(*question);
 }
 

@@ -3,6 +3,7 @@
 // completed and one line that says so, and a pipe that nobody reads ends it at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -128,8 +129,15 @@ TEST_P(StopSignalTest, EndsTheRunWithTheBlocksThatCompletedAndOneLine)
         run({"-j", "2", "@127.0.0.1", "one.test", "two.test", "three.test"}, true);
     EXPECT_EQ(outcome.status, GetParam().status);
     EXPECT_EQ(outcome.out, fullAnsweredBlock("one.test", FirstId, responder.port()));
-    EXPECT_EQ(outcome.err, "\r1/3 answered, 0 failed\033[K\r\033[K"
-                           "dromble: interrupted: 1 of 3 answered\n");
+    // The count erased, the run's summary (the three sent, the one answered; its rate and
+    // round trips vary), then the line of the signal.
+    const std::string summaryStart = "\r1/3 answered, 0 failed\033[K\r\033[K"
+                                     "dromble: 3 asked, 1 answered, no failures, no retries, ";
+    const std::string end = " ms\ndromble: interrupted: 1 of 3 answered\n";
+    EXPECT_EQ(outcome.err.substr(0, summaryStart.size()), summaryStart) << outcome.err;
+    ASSERT_GE(outcome.err.size(), end.size());
+    EXPECT_EQ(outcome.err.substr(outcome.err.size() - end.size()), end) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 2) << outcome.err;
     // The signal has its own action again.
     struct sigaction action = {};
     ASSERT_EQ(::sigaction(GetParam().signal, nullptr, &action), 0);

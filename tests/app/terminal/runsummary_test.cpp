@@ -38,6 +38,7 @@ RunSummary summaryOf(const std::vector<Completed>& run)
         answer.tries = completed.tries;
         answer.elapsed = completed.elapsed;
         for (uint64_t i = 0; i < completed.count; ++i) {
+            summary.sent();
             summary.count(answer, completed.code);
         }
     }
@@ -99,6 +100,7 @@ TEST(RunSummary, PercentilesAreWithinTheBucketsResolution)
         answer.replied = true;
         answer.tries = k % 10 == 0 ? 2 : 1;
         answer.elapsed = 37us * k;
+        summary.sent();
         summary.count(answer, 0);
     }
     EXPECT_EQ(summary.asked(), Replies);
@@ -133,6 +135,28 @@ TEST(RunSummary, NoRepliesNoPercentiles)
     EXPECT_EQ(summary.retries(), 3u);
     EXPECT_EQ(summary.percentile(50), 0ns);
     EXPECT_EQ(summary.percentile(100), 0ns);
+}
+
+} // namespace
+
+namespace {
+
+// A run cut short: the questions sent count as asked, those in flight as neither answered
+// nor failed, and the rate is that of the questions that completed.
+TEST(RunSummary, ARunCutShortCountsWhatWasSent)
+{
+    RunSummary summary;
+    for (int i = 0; i < 3; ++i) {
+        summary.sent();
+    }
+    QueryAnswer answer;
+    answer.replied = true;
+    answer.tries = 1;
+    answer.elapsed = 410us;
+    summary.count(answer, 0);
+    EXPECT_EQ(summary.line(std::chrono::seconds(1)),
+              "3 asked, 1 answered, no failures, no retries, 1 per second, round trip p50 0.41 ms, "
+              "p90 0.41 ms, p99 0.41 ms");
 }
 
 } // namespace
