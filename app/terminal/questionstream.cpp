@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +15,31 @@ namespace {
 constexpr std::size_t BufferSize = 64 * 1024;
 static_assert(BufferSize > MaxQuestionLine + 1);
 
+// True for a descriptor whose reads may wait for a writer: anything but a regular file (a
+// block device reads at once too, but is no place for questions).
+bool mayWait(int descriptor)
+{
+    struct stat info {};
+    return ::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode);
+}
+
+// True when a read of `descriptor` would not wait: data, its end or an error is there.
+bool readable(int descriptor)
+{
+    pollfd ready{descriptor, POLLIN, 0};
+    int result = 0;
+    do {
+        result = ::poll(&ready, 1, 0);
+    } while (result < 0 && errno == EINTR);
+    return result != 0;
+}
+
 } // namespace
 
 QuestionStream::QuestionStream(int descriptor, bool owns, std::string fileName,
                                LineDefaults defaults)
-    : m_descriptor(descriptor), m_owns(owns), m_fileName(std::move(fileName)), m_defaults(defaults),
+    : m_descriptor(descriptor), m_owns(owns), m_mayWait(mayWait(descriptor)),
+      m_fileName(std::move(fileName)), m_defaults(defaults),
       m_buffer(std::make_unique<char[]>(BufferSize))
 {
 }
@@ -32,7 +53,7 @@ QuestionStream::~QuestionStream()
 
 QuestionStream::QuestionStream(QuestionStream&& other) noexcept
     : m_descriptor(std::exchange(other.m_descriptor, -1)), m_owns(other.m_owns),
-      m_fileName(other.m_fileName), m_defaults(other.m_defaults),
+      m_mayWait(other.m_mayWait), m_fileName(other.m_fileName), m_defaults(other.m_defaults),
       m_buffer(std::move(other.m_buffer)), m_begin(other.m_begin), m_end(other.m_end),
       m_line(other.m_line), m_ended(other.m_ended), m_skipping(other.m_skipping)
 {
@@ -104,6 +125,10 @@ QuestionStream::Step QuestionStream::next(AskedQuestion& question, std::string& 
         std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
         m_end -= m_begin;
         m_begin = 0;
+        // A poll that fails lets the read report why.
+        if (m_mayWait && !readable(m_descriptor)) {
+            return Step::Waiting;
+        }
         ssize_t got = 0;
         do {
             got = ::read(m_descriptor, m_buffer.get() + m_end, BufferSize - m_end);

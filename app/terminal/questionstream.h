@@ -20,6 +20,7 @@ public:
         Question, // a line that asks
         Problem,  // a bad line, or a read that failed
         End,      // the file has ended (or could not be read further)
+        Waiting,  // a pipe or a terminal has nothing to read yet
     };
 
     // Reads `descriptor`, which it closes at its end when it `owns` it; the problems name
@@ -34,8 +35,13 @@ public:
     // Reads on to the next line that asks (its question into `question`) or is bad (its
     // problem into `problem`, "<file>:<line number>: <what>"), or to the file's end. A read
     // that fails is one problem, "cannot read <file>: <the system's words>", and the file
-    // ends there. Blocks while the descriptor has nothing to read yet.
+    // ends there. A regular file is read as it comes; a pipe, a socket or a terminal only
+    // once it has something to read, Waiting until then, so that the run goes on answering
+    // while its writer is slow.
     Step next(AskedQuestion& question, std::string& problem);
+
+    // The descriptor read, for a notifier of its readability while next() says Waiting.
+    int descriptor() const { return m_descriptor; }
 
 private:
     // What the line [m_begin, m_begin + length) asks, the line taken; nullopt when it is a
@@ -45,6 +51,7 @@ private:
 
     int m_descriptor;
     bool m_owns;
+    bool m_mayWait; // not a regular file: a read could wait for a writer
     const std::string m_fileName;
     const LineDefaults m_defaults;
     std::unique_ptr<char[]> m_buffer;

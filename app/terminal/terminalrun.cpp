@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "app/appsinks.h"
@@ -214,8 +215,11 @@ private:
     // slots free: false, with the usage error told, for a file that cannot be read.
     bool openFiles(const CommandLine& line);
     // The run's next question, read from the command line, then from each file in turn,
-    // the bad lines told as they are read; false once all are read.
+    // the bad lines told as they are read; false once all are read, or while the file read
+    // has nothing to read yet.
     bool nextQuestion(AskedQuestion& asked);
+    // Refills once `descriptor` has something to read.
+    void waitForInput(int descriptor);
     // A bad line of a file, or a file that could not be read on: one line on standard error,
     // and status 1.
     void tellProblem(const std::string& problem);
@@ -274,7 +278,10 @@ private:
     std::vector<AskedQuestion> m_lineQuestions; // those of the command line
     std::size_t m_lineRead = 0;                 // of m_lineQuestions
     std::deque<QuestionStream> m_files;         // those not read to their end yet
-    bool m_allRead = false;                     // every question of the run has been read
+    // Watches the first file while it has nothing to read yet (a pipe whose writer is
+    // slow): the run reads on once it has.
+    std::unique_ptr<QSocketNotifier> m_inputReady;
+    bool m_allRead = false; // every question of the run has been read
     // The questions in flight and those free for the next ones.
     std::deque<TerminalQuestion> m_questions;
     std::vector<TerminalQuestion*> m_freeQuestions;
@@ -409,13 +416,30 @@ bool TerminalSession::nextQuestion(AskedQuestion& asked)
             tellProblem(problem);
             break;
         case QuestionStream::Step::End:
-            m_files.pop_front(); // its descriptor and its buffer go
+            m_inputReady.reset(); // before the descriptor it watches closes
+            m_files.pop_front();  // its descriptor and its buffer go
             break;
+        case QuestionStream::Step::Waiting:
+            waitForInput(m_files.front().descriptor());
+            return false;
         }
     }
     m_allRead = true;
     m_progress->setTotal(m_sent);
     return false;
+}
+
+void TerminalSession::waitForInput(int descriptor)
+{
+    if (!m_inputReady || m_inputReady->socket() != descriptor) {
+        m_inputReady = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+        QObject::connect(m_inputReady.get(), &QSocketNotifier::activated, m_inputReady.get(),
+                         [this] {
+                             m_inputReady->setEnabled(false);
+                             refill();
+                         });
+    }
+    m_inputReady->setEnabled(true);
 }
 
 void TerminalSession::tellProblem(const std::string& problem)
@@ -583,7 +607,8 @@ void TerminalSession::refill()
     m_ticker.kick();
     if (finished()) {
         m_loop.quit();
-    } else if (granted < free && !m_allRead && !m_ending) {
+    } else if (granted < free && !m_allRead && !m_ending &&
+               !(m_inputReady && m_inputReady->isEnabled())) {
         // The pace holds the next question back until its time.
         const auto wait =
             std::chrono::ceil<std::chrono::milliseconds>(m_pacer->nextAt() - m_clock());

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/app/terminal/terminalrunfixture.h"
 #include "tests/support/answer.h"
 #include "tests/support/question.h"
@@ -59,6 +61,33 @@ TEST_F(TerminalRunTest, OrderedPrintsTheBlocksInTheOrderOfTheQuestions)
     EXPECT_EQ(ordered.status, 0);
     EXPECT_EQ(ordered.err, "");
     EXPECT_EQ(ordered.out, inOrder);
+}
+
+// Questions from a pipe whose writer is slow: the first is answered and printed while the
+// pipe has nothing more, and the writer adds the second only once the first was answered. A
+// run that waited on the pipe would never see that answer, and never end.
+TEST_F(TerminalRunTest, APipeWithNothingToReadYetLeavesTheRunAnswering)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string first = "first.test\n";
+    ASSERT_EQ(::write(pipeEnds[1], first.data(), first.size()), ssize_t(first.size()));
+    responder.script = [&](const Datagram& question) {
+        responder.reply(question, answerTo(question.data));
+        if (askedName(question.data) == "first.test") {
+            const std::string second = "second.test\n";
+            EXPECT_EQ(::write(pipeEnds[1], second.data(), second.size()), ssize_t(second.size()));
+            ::close(pipeEnds[1]);
+        }
+    };
+    // A run that waits on the pipe hangs: the alarm ends the test process instead.
+    ::alarm(60);
+    const Outcome outcome = run({"--classic", "--ordered", "+tries=1", "@127.0.0.1", "-f",
+                                 "/dev/fd/" + std::to_string(pipeEnds[0])});
+    ::alarm(0);
+    ::close(pipeEnds[0]);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, answeredBlock("first.test") + answeredBlock("second.test"));
 }
 
 // A file of 100,000 questions, read as slots free: every name is printed exactly once,
