@@ -66,8 +66,9 @@ public:
     void tryTimedOut(std::chrono::steady_clock::time_point now);
     // Ends the question unanswered (Timeout): its bound has passed.
     void endUnanswered();
-    // When the latest try went out, and how long it may wait at most.
-    std::chrono::steady_clock::time_point sentAt() const { return m_sentAt; }
+    // When the wait of the latest try began (when it went out, or when its last wait
+    // was extended), and how long it lasts.
+    std::chrono::steady_clock::time_point waitFrom() const { return m_waitFrom; }
     std::chrono::steady_clock::duration tryWait() const;
     std::chrono::steady_clock::time_point started() const { return m_started; }
 
@@ -104,15 +105,16 @@ private:
     UdpPool* m_pool;                      // the pool of a pooled question; null otherwise
     PooledExchange* m_pooled = nullptr;   // m_first, when the pool made it
     const uint16_t m_maxTries;
-    uint16_t m_tries = 0; // the tries sent over UDP
-    std::chrono::steady_clock::time_point m_sentAt;
+    uint16_t m_tries = 0;                             // the tries sent over UDP
+    std::chrono::steady_clock::time_point m_sentAt;   // when the latest try went out
+    std::chrono::steady_clock::time_point m_waitFrom; // when its wait began
 };
 
 NameQuery::NameQuery(QueryEngine& engine, QueryRequest& served, std::unique_ptr<Exchange> exchange,
                      UdpPool* pool, uint16_t tries)
     : request(served), identifier(engine.freshIdentifier()), m_engine(engine),
       m_started(engine.now()), m_first(std::move(exchange)), m_pool(pool),
-      m_maxTries(pool != nullptr ? tries : uint16_t(1)), m_sentAt(m_started)
+      m_maxTries(pool != nullptr ? tries : uint16_t(1)), m_sentAt(m_started), m_waitFrom(m_started)
 {
     if (m_pool != nullptr) {
         m_pooled = static_cast<PooledExchange*>(m_first.get());
@@ -136,7 +138,15 @@ std::chrono::steady_clock::duration NameQuery::tryWait() const
 void NameQuery::tryTimedOut(std::chrono::steady_clock::time_point now)
 {
     if (m_tries >= m_maxTries) {
-        endUnanswered();
+        // The last try is taken as lost only once the server has answered a question sent
+        // after it: a server (or a host) that stalls answers nothing meanwhile, and its
+        // questions wait on, up to their bound, as a lone question does.
+        if (m_pool->answeredAfter(m_sentAt)) {
+            endUnanswered();
+        } else {
+            m_waitFrom = now;
+            m_engine.enlist(*this, timedList);
+        }
         return;
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_sentAt);
@@ -146,7 +156,7 @@ void NameQuery::tryTimedOut(std::chrono::steady_clock::time_point now)
 void NameQuery::sendAgain(const std::string& why)
 {
     ++m_tries;
-    m_sentAt = m_engine.now();
+    m_sentAt = m_waitFrom = m_engine.now();
     m_engine.enlist(*this, int8_t(m_tries - 1));
     const std::string line = why + ", asking again (try " + std::to_string(m_tries) + " of " +
                              std::to_string(m_maxTries) + ")";
@@ -190,6 +200,7 @@ void NameQuery::replied(int16_t error, const uint8_t* bytes, uint16_t received,
                 m_pool->roundTrips().sample(now - m_sentAt);
             }
             m_pool->roundTrips().replied(now - m_started);
+            m_pool->answered(m_sentAt);
         }
     }
     Exchange& exchange = m_fallback != nullptr ? *m_fallback : *m_first;
@@ -471,6 +482,14 @@ void QueryEngine::retryTick()
     for (std::size_t i = 0; i < m_pools.size(); ++i) {
         m_pools[i]->deliverFailures();
     }
+    // A reply may wait in a socket while the timer comes first (a process that was not
+    // scheduled for a while sees both at once): it is taken before any try is judged
+    // lost.
+    if (untilRetryTick() == std::chrono::steady_clock::duration::zero()) {
+        for (std::size_t i = 0; i < m_pools.size(); ++i) {
+            m_pools[i]->receiveWaiting();
+        }
+    }
     const auto now = this->now();
     const std::chrono::seconds bound(m_limits.seconds);
     // The bound of the whole question, oldest first; the questions in flight are in the
@@ -490,7 +509,7 @@ void QueryEngine::retryTick()
     // the next list, waiting from now.
     for (TimedList& list : m_timed) {
         while (NameQuery* query = list.first) {
-            if (now - query->sentAt() < query->tryWait()) {
+            if (now - query->waitFrom() < query->tryWait()) {
                 break;
             }
             query->tryTimedOut(now);
@@ -519,7 +538,7 @@ std::chrono::steady_clock::duration QueryEngine::untilRetryTick() const
     // bound, the bound that ends first.
     for (const TimedList& list : m_timed) {
         if (list.first != nullptr) {
-            until = std::min(until, list.first->sentAt() + list.first->tryWait() - now);
+            until = std::min(until, list.first->waitFrom() + list.first->tryWait() - now);
         }
     }
     for (const NameQuery* query = m_first; query != nullptr; query = query->next) {

@@ -61,6 +61,8 @@ public:
     ~PoolSocket() override { release(); }
 
     void complete(int16_t, uint16_t) override { drain(); }
+    // Takes every datagram that waits, in batches, and hands each to the pool.
+    void drain();
 
     // 0 when the socket serves, else why it cannot.
     int16_t error() const { return m_error; }
@@ -72,8 +74,6 @@ public:
     PooledExchange* m_exchanges = nullptr;
 
 private:
-    void drain();
-
     UdpPool& m_pool;
     int16_t m_error = 0;
     uint32_t m_droppedSoFar = 0; // the system's count of drops at the last receive
@@ -190,6 +190,17 @@ void UdpPool::failed(PoolSocket& socket, int16_t error)
         PooledExchange* exchange = m_byIdentifier[identifier];
         if (exchange != nullptr && exchange->m_socket == &socket && exchange->m_client != nullptr) {
             exchange->m_client->replied(error, nullptr, 0, DatagramLimits);
+        }
+    }
+}
+
+void UdpPool::receiveWaiting()
+{
+    // A reply may end questions and start others, which may open sockets: each is looked
+    // up by its place, and the list only grows until the next sweep.
+    for (std::size_t i = 0; i < m_sockets.size(); ++i) {
+        if (m_sockets[i]->m_carried != 0) {
+            m_sockets[i]->drain();
         }
     }
 }

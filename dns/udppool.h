@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,6 +54,19 @@ public:
     // inside a socket's own notification.
     void sweep();
 
+    // Takes the replies that wait in the sockets now, as their notifications would.
+    void receiveWaiting();
+    // A question whose latest try went out at `triedAt` was answered.
+    void answered(std::chrono::steady_clock::time_point triedAt)
+    {
+        m_lastAnsweredTry = std::max(m_lastAnsweredTry, triedAt);
+    }
+    // True once the server has answered a question whose latest try went out after
+    // `triedAt`.
+    bool answeredAfter(std::chrono::steady_clock::time_point triedAt) const
+    {
+        return m_lastAnsweredTry > triedAt;
+    }
     // True while failures wait for deliverFailures().
     bool failuresWaiting() const { return !m_failed.empty(); }
     // True while no exchange of the pool is alive.
@@ -86,6 +101,7 @@ private:
     std::vector<PooledExchange*> m_failed; // asked, failed, not yet told
     uint32_t m_live = 0;
     uint64_t m_dropped = 0;
+    std::chrono::steady_clock::time_point m_lastAnsweredTry{};
 };
 
 // One question's exchange through a UdpPool: ask() sends it, resend() sends it again with

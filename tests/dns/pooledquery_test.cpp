@@ -37,6 +37,7 @@ protected:
         engine->retryTick();
         pumpUntilIdle();
     }
+    std::chrono::milliseconds untilCompleted(std::chrono::milliseconds limit);
 };
 
 TEST_F(PooledEngineTest, AQuestionWhoseTriesAreLostIsAskedAgainUntilItIsAnswered)
@@ -94,38 +95,82 @@ TEST_F(PooledEngineTest, AReplyToAnEarlierTryStillCounts)
     EXPECT_EQ(completions.size(), 1u);
 }
 
-TEST_F(PooledEngineTest, AQuestionEndsUnansweredAfterItsLastTryOrItsBound)
+// Moves the clock on 10 ms at a time until a question has completed or `limit` has
+// passed: how long it took.
+std::chrono::milliseconds PooledEngineTest::untilCompleted(std::chrono::milliseconds limit)
+{
+    std::chrono::milliseconds at{0};
+    while (completions.empty() && at < limit) {
+        advance(10ms);
+        at += 10ms;
+    }
+    return at;
+}
+
+TEST_F(PooledEngineTest, ALoneQuestionWithoutAReplyWaitsForItsBound)
 {
     struct Case {
-        const char* what;
         uint16_t tries;
         int16_t seconds;
-        std::chrono::milliseconds endsAt; // from the first try
-        std::size_t sent;
+        std::size_t sent; // tries 400 ms, then 800 ms apart; the third would pass 1 s
     };
-    // Two tries: 400 ms, then the last waits 800 ms (twice the slowest reply, which starts
-    // at the first wait). Three tries within a bound of 1 s: the bound ends the third
-    // try's wait.
-    for (const Case& c :
-         {Case{"tries spent", 2, 10, 1200ms, 2}, Case{"bound passed", 3, 1, 1000ms, 2},
-          Case{"one try", 1, 10, 800ms, 1}}) {
-        SCOPED_TRACE(c.what);
+    for (const Case& c : {Case{1, 2, 1}, Case{2, 2, 2}, Case{3, 1, 2}}) {
+        SCOPED_TRACE(c.tries);
         completions.clear();
         responder.received.clear();
         useEngine(pooled(c.tries, 5, c.seconds), {.now = scriptedNow});
         ask("silent.example");
         ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
-        std::chrono::milliseconds at{0};
-        while (completions.empty() && at < c.endsAt) {
-            advance(10ms);
-            at += 10ms;
-        }
-        EXPECT_EQ(at, c.endsAt);
+        // Its tries are spent long before: the server answered nothing meanwhile, which
+        // a stall would look like too.
+        EXPECT_EQ(untilCompleted(20s), std::chrono::seconds(c.seconds));
         EXPECT_EQ(codes(), Codes{int16_t(err::Timeout)});
         EXPECT_EQ(responder.received.size(), c.sent);
         ASSERT_FALSE(completions.empty());
         expectServer(completions[0].server, responder, Transport::Udp);
     }
+}
+
+TEST_F(PooledEngineTest, ALastTryIsLostOnceTheServerAnswersAQuestionSentAfterIt)
+{
+    useEngine(pooled(2), {.now = scriptedNow});
+    ask("lost.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    advance(FirstWait);
+    ASSERT_EQ(responder.received.size(), 2u);
+    // A question sent after the last try is answered (at once: it takes the slowest reply
+    // down by 1/32). The last try waits twice the slowest reply, then counts as lost.
+    responder.script = [this](const Datagram& question) {
+        responder.reply(question, answerTo(question.data));
+    };
+    advance(10ms);
+    ask("answered.example");
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 1; }));
+    const auto lastEnds = FirstWait + 2 * (FirstWait - FirstWait / 32); // 1175 ms
+    advance(lastEnds - FirstWait - 15ms);
+    EXPECT_EQ(completions.size(), 1u);
+    advance(10ms);
+    ASSERT_EQ(completions.size(), 2u);
+    EXPECT_EQ(completions[1].code, int16_t(err::Timeout));
+    EXPECT_EQ(completions[1].elapsed, lastEnds + 5ms);
+    EXPECT_EQ(completions[1].tries, 2);
+}
+
+TEST_F(PooledEngineTest, AReplyThatWaitsInItsSocketIsTakenBeforeATryIsJudgedLost)
+{
+    useEngine(pooled(3), {.now = scriptedNow});
+    ask("waiting.example");
+    ASSERT_TRUE(pumpUntil([&] { return responder.received.size() == 1; }));
+    // The reply is in the socket when the clock has passed the first try's wait, and the
+    // engine ticks before the loop has seen the socket.
+    responder.reply(responder.received[0], answerTo(responder.received[0].data));
+    advanceScriptedClock(FirstWait);
+    engine->retryTick();
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].tries, 1);
+    EXPECT_EQ(completions[0].lines, Lines{answerLine("waiting.example")});
+    EXPECT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(responder.received.size(), 1u);
 }
 
 TEST_F(PooledEngineTest, TheWaitFollowsTheServersRoundTrips)
