@@ -138,10 +138,12 @@ std::chrono::steady_clock::duration NameQuery::tryWait() const
 void NameQuery::tryTimedOut(std::chrono::steady_clock::time_point now)
 {
     if (m_tries >= m_maxTries) {
-        // The last try is taken as lost only once the server has answered a question sent
-        // after it: a server (or a host) that stalls answers nothing meanwhile, and its
-        // questions wait on, up to their bound, as a lone question does.
-        if (m_pool->answeredAfter(m_sentAt)) {
+        // The last try is taken as lost only while the server answers: it has answered
+        // since the try went out, or within as long again before (the last question of a
+        // run has nothing answered after it). A server (or a host) that stalls answers
+        // nothing meanwhile, and its questions wait on, up to their bound, as a lone
+        // question does.
+        if (m_pool->answeredAfter(m_sentAt - tryWait())) {
             endUnanswered();
         } else {
             m_waitFrom = now;
@@ -200,7 +202,7 @@ void NameQuery::replied(int16_t error, const uint8_t* bytes, uint16_t received,
                 m_pool->roundTrips().sample(now - m_sentAt);
             }
             m_pool->roundTrips().replied(now - m_started);
-            m_pool->answered(m_sentAt);
+            m_pool->answered(now);
         }
     }
     Exchange& exchange = m_fallback != nullptr ? *m_fallback : *m_first;

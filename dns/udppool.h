@@ -56,16 +56,12 @@ public:
 
     // Takes the replies that wait in the sockets now, as their notifications would.
     void receiveWaiting();
-    // A question whose latest try went out at `triedAt` was answered.
-    void answered(std::chrono::steady_clock::time_point triedAt)
+    // A reply to one of the pool's questions was taken at `now`.
+    void answered(std::chrono::steady_clock::time_point now) { m_lastReply = now; }
+    // True once a reply has been taken after `moment`: the server still answers.
+    bool answeredAfter(std::chrono::steady_clock::time_point moment) const
     {
-        m_lastAnsweredTry = std::max(m_lastAnsweredTry, triedAt);
-    }
-    // True once the server has answered a question whose latest try went out after
-    // `triedAt`.
-    bool answeredAfter(std::chrono::steady_clock::time_point triedAt) const
-    {
-        return m_lastAnsweredTry > triedAt;
+        return m_lastReply > moment;
     }
     // True while failures wait for deliverFailures().
     bool failuresWaiting() const { return !m_failed.empty(); }
@@ -101,7 +97,7 @@ private:
     std::vector<PooledExchange*> m_failed; // asked, failed, not yet told
     uint32_t m_live = 0;
     uint64_t m_dropped = 0;
-    std::chrono::steady_clock::time_point m_lastAnsweredTry{};
+    std::chrono::steady_clock::time_point m_lastReply{};
 };
 
 // One question's exchange through a UdpPool: ask() sends it, resend() sends it again with

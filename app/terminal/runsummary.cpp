@@ -96,6 +96,9 @@ std::string RunSummary::line(std::chrono::steady_clock::duration wall) const
         text += std::to_string(failed) + " failed (" + codes + ")";
     }
     text += ", " + counted(m_retries, "retry", "retries") + ", ";
+    if (m_dropped != 0) {
+        text += counted(m_dropped, "reply", "replies") + " dropped by a full receive buffer, ";
+    }
     const double seconds = std::max(std::chrono::duration<double>(wall).count(), 1e-6);
     text += std::to_string(std::llround(double(m_completed) / seconds)) + " per second, ";
     if (m_roundTrips == 0) {

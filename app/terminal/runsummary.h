@@ -15,6 +15,9 @@ class RunSummary {
 public:
     // Counts one question sent: those asked.
     void sent() { ++m_asked; }
+    // The replies that the system dropped for want of room in a receive buffer (their
+    // questions went again): the line names them when there are any.
+    void dropped(uint64_t replies) { m_dropped = replies; }
     // Counts one completed question: `code` is the code its block was judged by (0: an
     // answer), `answer` what the engine completed it with (its tries, whether a reply was
     // taken, its time).
@@ -44,6 +47,7 @@ public:
 private:
     uint64_t m_asked = 0; // sent, completed or not (a run cut short)
     uint64_t m_completed = 0;
+    uint64_t m_dropped = 0;
     uint64_t m_answered = 0;                // a reply was taken
     uint64_t m_retries = 0;                 // tries beyond the first
     std::map<int16_t, uint64_t> m_failures; // by code; at most one entry for each code

@@ -532,6 +532,7 @@ void TerminalSession::ask()
             m_reorder->drain(m_output.pending());
         }
         writeOutput();
+        m_summary.dropped(m_engine->droppedReplies());
         // The questions still in flight are abandoned: none of them completes any more.
         m_ticker.follow(nullptr);
         m_engine.reset();

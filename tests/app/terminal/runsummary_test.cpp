@@ -157,6 +157,11 @@ TEST(RunSummary, ARunCutShortCountsWhatWasSent)
     EXPECT_EQ(summary.line(std::chrono::seconds(1)),
               "3 asked, 1 answered, no failures, no retries, 1 per second, round trip p50 0.41 ms, "
               "p90 0.41 ms, p99 0.41 ms");
+    // Replies a full receive buffer dropped are named, where there are any.
+    summary.dropped(2);
+    EXPECT_NE(summary.line(std::chrono::seconds(1))
+                  .find(", no retries, 2 replies dropped by a full receive buffer, 1 per second, "),
+              std::string::npos);
 }
 
 } // namespace
