@@ -97,7 +97,9 @@ private:
     std::vector<PooledExchange*> m_failed; // asked, failed, not yet told
     uint32_t m_live = 0;
     uint64_t m_dropped = 0;
-    std::chrono::steady_clock::time_point m_lastReply{};
+    // None yet: earlier than any moment.
+    std::chrono::steady_clock::time_point m_lastReply =
+        std::chrono::steady_clock::time_point::min();
 };
 
 // One question's exchange through a UdpPool: ask() sends it, resend() sends it again with
