@@ -7,7 +7,7 @@ import digpresentation
 import digtranscript
 from cases import SERVER, Context, diff
 from digpresentation import Report
-from terminal import Run, output_blocks
+from terminal import Run, output_blocks, without_retry_notes
 from terminalcases import INI
 
 # The record types whose lines Dromble writes otherwise than this dig, on purpose: each
@@ -93,6 +93,7 @@ def text_blocks(run: Run) -> list[list[str]]:
 
 def block_problems(block: list[str], expected: list[str]) -> list[str]:
     """How a block of Dromble's differs from dig's block of the same reply."""
+    [block] = without_retry_notes([block], [expected])
     try:
         shown = digpresentation.presented_block(block)
     except ValueError as error:

@@ -10,6 +10,7 @@ question's transcript lines, LF-ended, then one empty line.
 import collections
 import os
 import pty
+import re
 import subprocess
 import threading
 from dataclasses import dataclass
@@ -137,6 +138,28 @@ def terminal_lines(dialog_lines: list[bytes]) -> list[bytes]:
     """The dialog's transcript lines (as the log splits them) as the terminal writes
     them: a line that ends in CR LF there (the Complete line) ends in LF alone."""
     return [line[:-1] if line.endswith(b"\r") else line for line in dialog_lines]
+
+
+# The note of a try sent again for want of a reply, in the classic or the full
+# presentation. A busy machine can delay a reply past a fast server's retry wait, so that
+# a question goes again where the network lost nothing. (An expected note may hold a
+# placeholder for its milliseconds.)
+RETRY_NOTE = re.compile(r"(;; )?No reply in \S+ ms, asking again \(try \d+ of \d+\)")
+
+
+def is_retry_note(line) -> bool:
+    """True for a note of a try sent again (a line of text or of bytes)."""
+    text = line.decode(errors="replace") if isinstance(line, bytes) else line
+    return RETRY_NOTE.fullmatch(text) is not None
+
+
+def without_retry_notes(blocks, expected):
+    """The blocks without their notes of tries sent again, unless an expected block has
+    such a note: a comparison that is not about the tries passes over the retries a busy
+    machine made. Each block keeps its type (a tuple or a list)."""
+    if any(is_retry_note(line) for block in expected for line in block):
+        return list(blocks)
+    return [type(block)(line for line in block if not is_retry_note(line)) for block in blocks]
 
 
 def output_blocks(out: bytes) -> list[tuple[bytes, ...]]:

@@ -19,7 +19,7 @@ import sandbox
 from cases import SERVER, Context, diff, load, query_line
 from nameserver import Listener, Upstream, nothing_listens
 from sandbox import Skip
-from terminal import Run, expected_blocks, output_blocks, terminal_lines, unmatched
+from terminal import Run, expected_blocks, output_blocks, terminal_lines, unmatched, without_retry_notes
 
 # Loopback addresses of these cases besides the test's nsd: one where nothing listens on
 # port 53 (a question sent there is refused at once), one where a UDP socket of the test
@@ -125,7 +125,8 @@ def check(run: Run, status: int, blocks=None, ordered: bool = True, err=()) -> l
         problems.append("standard error differs\n" + diff(list(err), run.err_lines(), "standard error"))
     if blocks is not None:
         try:
-            problems += describe_blocks(list(blocks), output_blocks(run.out), ordered)
+            expected = list(blocks)
+            problems += describe_blocks(expected, without_retry_notes(output_blocks(run.out), expected), ordered)
         except ValueError as error:
             problems.append(f"standard output is no list of blocks: {error}")
     if not run.ini_kept:
