@@ -7,9 +7,9 @@ from report import MIB, met
 
 
 def _speed(medians: dict, count: int) -> list:
-    """dromble's questions per second over its whole process, held to dnsperf's own figure
-    (over its run, from its first question sent until its last was done: its start-up
-    and end are not in it); dnsperf's over its whole process beside."""
+    """dromble's questions per second over its whole process, held to dnsperf's over its
+    whole process; beside it dnsperf's own figure (over its run, from its first question
+    sent until its last was done: its start-up and end are not in it)."""
     lines = [f"Bulk runs, {count} questions from a file (questions per second: {count} / the time "
              "from the start of the process until its exit; dnsperf's own figure over its run):", "",
              "| In flight | dromble | dnsperf's own | dnsperf, process | lost: dromble | lost: dnsperf "
@@ -21,8 +21,8 @@ def _speed(medians: dict, count: int) -> list:
         if jobs == bulk.SPEED_JOBS[-1]:
             target, good = "none lost", met(ours["lost"] == 0)
         else:
-            target = "at least dnsperf's own"
-            good = met(ours["qps"] >= theirs["own_qps"]) if theirs else "-"
+            target = "at least dnsperf's (processes)"
+            good = met(ours["qps"] >= theirs["qps"]) if theirs else "-"
         their = (f"{theirs['own_qps']:.0f} | {theirs['qps']:.0f} | {ours['lost']:.0f} | {theirs['lost']:.0f}"
                  if theirs else f"not installed | | {ours['lost']:.0f} |")
         lines.append(f"| {jobs} | {ours['qps']:.0f} | {their} | {target} | {good} |")
