@@ -20,9 +20,9 @@
 // slowest reply the server gave lately, counted from its question's first try: a
 // recursive server that takes a second to resolve a name the first time still has its
 // answer taken, while a fast server's lost question ends after a few round trips instead
-// of holding the run until the bound. (The engine ends it then only once the server has
-// answered a question sent after its last try: one that stalls keeps its questions.) The slowest reply decays by 1/32 with each reply
-// that is faster, so one slow spell does not stretch every later question.
+// of holding the run until the bound. (The engine ends it then only while the server answers
+// other questions: one that stalls keeps its questions.) The slowest reply decays by 1/32 with each
+// reply that is faster, so one slow spell does not stretch every later question.
 class RoundTrips {
 public:
     using Duration = std::chrono::steady_clock::duration;

@@ -7,9 +7,9 @@
 
 // The one-line count of a terminal run on standard error, "312/1000 answered, 2 failed"
 // ("312 answered, 2 failed" while the number of questions is not known yet: a file of
-// questions is still being read), kept up to date in place (a carriage return and an erase to the line's end) while the
-// questions run. It is redrawn at most every tenth of a second, so a fast run spends its
-// time on the questions rather than on the count.
+// questions is still being read), kept up to date in place (a carriage return and an erase to the
+// line's end) while the questions run. It is redrawn at most every tenth of a second, so a fast run
+// spends its time on the questions rather than on the count.
 class Progress {
 public:
     // Draws nothing unless `shown`; `total` is the number of questions, when known.
