@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -216,23 +217,17 @@ void UdpPool::failLater(PooledExchange& exchange, int16_t error)
 
 void UdpPool::deliverFailures()
 {
-    // A client told may end its question, whose exchange then leaves the list, or send
-    // another: the list is taken whole first.
-    std::vector<PooledExchange*> failed;
-    failed.swap(m_failed);
-    for (PooledExchange* exchange : failed) {
+    // A client told may end its question (or another), whose exchange then clears its entry
+    // in the list, or fail another, which joins the list's end and is told in this walk too.
+    for (std::size_t i = 0; i < m_failed.size(); ++i) {
+        PooledExchange* exchange = std::exchange(m_failed[i], nullptr);
         if (exchange == nullptr) {
             continue; // ended while it waited
         }
         exchange->m_failing = false;
-        // Later entries are cleared by the exchanges that end meanwhile.
-        for (PooledExchange*& later : failed) {
-            if (later == exchange) {
-                later = nullptr;
-            }
-        }
         exchange->m_client->replied(exchange->m_failure, nullptr, 0, DatagramLimits);
     }
+    m_failed.clear();
 }
 
 void UdpPool::sweep()
