@@ -151,6 +151,9 @@ void NameQuery::tryTimedOut(std::chrono::steady_clock::time_point now)
         }
         return;
     }
+    if (m_tries == 1) {
+        m_pool->roundTrips().firstTryLost();
+    }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_sentAt);
     sendAgain("No reply in " + std::to_string(waited.count()) + " ms");
 }

@@ -15,6 +15,7 @@ Duration absolute(Duration value)
 
 void RoundTrips::sample(Duration roundTrip)
 {
+    m_backoff = 0;
     roundTrip = std::max(roundTrip, Duration::zero());
     if (!m_sampled) {
         // RFC 6298 section 2.2: the first measurement.
@@ -33,6 +34,11 @@ void RoundTrips::replied(Duration sinceFirstTry)
     m_slowest = std::max(sinceFirstTry, m_slowest - m_slowest / 32);
 }
 
+void RoundTrips::firstTryLost()
+{
+    m_backoff = std::min<uint16_t>(m_backoff + 1, 10);
+}
+
 Duration RoundTrips::retryWait() const
 {
     if (!m_sampled) {
@@ -43,7 +49,9 @@ Duration RoundTrips::retryWait() const
 
 Duration RoundTrips::waitOf(uint16_t k, bool last) const
 {
-    // 2^k, the shift bounded so that it cannot overflow whatever the tries.
-    const Duration backedOff = retryWait() * (int64_t(1) << std::min<uint16_t>(k, 16));
+    // 2^k, or more while first tries go unanswered; the shift bounded so that it cannot
+    // overflow whatever the tries.
+    const uint16_t shift = std::min<uint16_t>(std::max(k, m_backoff), 16);
+    const Duration backedOff = retryWait() * (int64_t(1) << shift);
     return last ? std::max(backedOff, 2 * m_slowest) : backedOff;
 }

@@ -16,13 +16,16 @@
 // question's bound (ClientTimeout) takes over anyway.
 //
 // Try k (0 for the first) waits the retry wait times 2^k before the next try: the waits
-// back off as the tries go unanswered. The last try waits as long, and at least twice the
-// slowest reply the server gave lately, counted from its question's first try: a
-// recursive server that takes a second to resolve a name the first time still has its
-// answer taken, while a fast server's lost question ends after a few round trips instead
-// of holding the run until the bound. (The engine ends it then only while the server answers
-// other questions: one that stalls keeps its questions.) The slowest reply decays by 1/32 with each
-// reply that is faster, so one slow spell does not stretch every later question.
+// back off as the tries go unanswered. Each first try that goes unanswered backs the waits
+// of every try off once more until the next sample, try k then waiting 2^max(k, backoffs):
+// only a reply to a question asked once is a sample, and without that a server that became
+// slower than the wait would never be sampled again. The last
+// try waits as long, and at least twice the slowest reply the server gave lately, counted from its
+// question's first try: a recursive server that takes a second to resolve a name the first time
+// still has its answer taken, while a fast server's lost question ends after a few round trips
+// instead of holding the run until the bound. (The engine ends it then only while the server
+// answers other questions: one that stalls keeps its questions.) The slowest reply decays by 1/32
+// with each reply that is faster, so one slow spell does not stretch every later question.
 class RoundTrips {
 public:
     using Duration = std::chrono::steady_clock::duration;
@@ -31,8 +34,14 @@ public:
     static constexpr Duration MinRetryWait = std::chrono::milliseconds(2);
     static constexpr Duration MaxRetryWait = std::chrono::seconds(4);
 
-    // A reply to a question asked once, `roundTrip` after it went out.
+    // A reply to a question asked once, `roundTrip` after it went out: also ends the
+    // backing off of firstTryLost().
     void sample(Duration roundTrip);
+    // A question's first try went unanswered for its wait: until the next sample every try
+    // waits as if it were one try later (RFC 6298 section 5.5 and Karn's rule), up to ten
+    // tries later, so that a server that became slower than the wait gets first tries it
+    // can answer in time, and so samples again.
+    void firstTryLost();
     // A reply to a question, `sinceFirstTry` after its first try went out (a sample or
     // not).
     void replied(Duration sinceFirstTry);
@@ -51,4 +60,5 @@ private:
     Duration m_smoothed{};  // SRTT
     Duration m_deviation{}; // RTTVAR
     Duration m_slowest = InitialRetryWait;
+    uint16_t m_backoff = 0; // doublings of the retry wait since the last sample
 };

@@ -71,3 +71,32 @@ TEST(RoundTrips, TheLastTryWaitsForTheSlowestReplyOfLateWhichDecays)
 }
 
 } // namespace
+
+namespace {
+
+// A server that became slower than the wait answers no first try in time, so gives no
+// sample: each first try lost backs the waits off, until a first try is answered in time.
+TEST(RoundTrips, FirstTriesLostBackTheWaitsOffUntilTheNextSample)
+{
+    RoundTrips trips;
+    trips.sample(1ms); // a retry after 3 ms
+    EXPECT_EQ(trips.waitOf(0, false), 3ms);
+    // The server now takes 50 ms: first tries go unanswered, each backing off once more.
+    for (const Duration wait : {6ms, 12ms, 24ms, 48ms, 96ms}) {
+        trips.firstTryLost();
+        EXPECT_EQ(trips.waitOf(0, false), wait);
+    }
+    // A try later than the backing off keeps its own doubling.
+    EXPECT_EQ(trips.waitOf(6, false), 192ms);
+    // ...and at most ten times over.
+    for (int i = 0; i < 20; ++i) {
+        trips.firstTryLost();
+    }
+    EXPECT_EQ(trips.waitOf(0, false), 3ms * 1024);
+    // A first try answered in time is a sample again, and the waits follow it.
+    trips.sample(50ms);
+    EXPECT_EQ(trips.waitOf(0, false), trips.retryWait());
+    EXPECT_GT(trips.retryWait(), 50ms);
+}
+
+} // namespace
