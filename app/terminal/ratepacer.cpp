@@ -17,8 +17,12 @@ std::size_t RatePacer::take(Clock::time_point now, std::size_t wanted)
         const int64_t nanos = std::chrono::nanoseconds(now - m_filled).count();
         // While questions wait, a take that comes later than the token was earned keeps
         // the part of a token it came late by: a timer that fires late does not slow the
-        // run below the rate. The whole tokens stay within the bucket's either way.
-        const int64_t limit = m_behind ? m_capacity + Token - 1 : m_capacity;
+        // run below the rate. A take later than one more token's time came after a pause,
+        // not late: it finds the bucket full, and no more. The whole tokens stay within the
+        // bucket's either way.
+        const bool late =
+            m_behind && nanos < (m_capacity + Token - m_credit) / int64_t(m_perSecond);
+        const int64_t limit = late ? m_capacity + Token - 1 : m_capacity;
         // Compared before multiplying: a long pause fills the bucket without overflow.
         const int64_t room = limit - m_credit;
         m_credit = nanos > room / m_perSecond ? limit : m_credit + nanos * m_perSecond;
@@ -28,6 +32,11 @@ std::size_t RatePacer::take(Clock::time_point now, std::size_t wanted)
     m_credit -= int64_t(granted) * Token;
     m_behind = granted < wanted;
     return granted;
+}
+
+void RatePacer::giveBack(std::size_t unused)
+{
+    m_credit += int64_t(unused) * Token;
 }
 
 RatePacer::Clock::time_point RatePacer::nextAt() const

@@ -16,6 +16,9 @@ public:
 
     // How many of `wanted` questions may start at `now`; those are taken from the bucket.
     std::size_t take(Clock::time_point now, std::size_t wanted);
+    // Returns `unused` of the questions the last take() granted: they had nothing to ask
+    // yet (a pipe not written to).
+    void giveBack(std::size_t unused);
     // When the next question may start (after take() granted fewer than were wanted).
     Clock::time_point nextAt() const;
 

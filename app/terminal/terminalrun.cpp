@@ -409,7 +409,13 @@ bool TerminalSession::nextQuestion(AskedQuestion& asked)
     }
     while (!m_files.empty()) {
         std::string problem;
-        switch (m_files.front().next(asked, problem)) {
+        const QuestionStream::Step step = m_files.front().next(asked, problem);
+        // The notifier stands only while the run waits for the file: a refill that found
+        // its lines first takes its place.
+        if (step != QuestionStream::Step::Waiting && m_inputReady) {
+            m_inputReady->setEnabled(false);
+        }
+        switch (step) {
         case QuestionStream::Step::Question:
             return true;
         case QuestionStream::Step::Problem:
@@ -602,8 +608,12 @@ void TerminalSession::refill()
     const std::size_t free = startable();
     const std::size_t granted = m_pacer ? m_pacer->take(m_clock(), free) : free;
     AskedQuestion asked;
-    for (std::size_t i = 0; i < granted && !m_ending && nextQuestion(asked); ++i) {
+    std::size_t started = 0;
+    for (; started < granted && !m_ending && nextQuestion(asked); ++started) {
         send(std::move(asked));
+    }
+    if (m_pacer && started < granted) {
+        m_pacer->giveBack(granted - started);
     }
     m_ticker.kick();
     if (finished()) {

@@ -91,14 +91,17 @@ TEST(RatePacer, AfterAPauseTheBurstIsAHundredthOfASecondsWorth)
     const Case cases[] = {
         {1, 1, 1s}, {100, 1, 10ms}, {1000, 10, 1ms}, {10'000'000, 100'000, 100ns}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rate);
-        RatePacer pacer(c.rate, Start);
-        EXPECT_EQ(pacer.take(Start, 1), 1u);
-        // A pause of a day, with nothing wanted, fills the bucket and no more.
-        const auto later = Start + 24h;
-        EXPECT_EQ(pacer.take(later, 1'000'000), c.burst);
-        EXPECT_EQ(pacer.take(later, 1'000'000), 0u);
-        EXPECT_EQ(fromStart(pacer.nextAt()), nanos(later - Start + c.token));
+        // Whether the take before the pause wanted more than it got: a pause is no lateness.
+        for (const std::size_t before : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << c.rate << " " << before);
+            RatePacer pacer(c.rate, Start);
+            EXPECT_EQ(pacer.take(Start, before), 1u);
+            // A pause of a day fills the bucket and no more.
+            const auto later = Start + 24h;
+            EXPECT_EQ(pacer.take(later, 1'000'000), c.burst);
+            EXPECT_EQ(pacer.take(later + 1ns, 1'000'000), 0u);
+            EXPECT_EQ(fromStart(pacer.nextAt()), nanos(later + 1ns - Start + c.token - 1ns));
+        }
     }
 }
 
@@ -108,6 +111,20 @@ TEST(RatePacer, NoRateGrantsEverythingAtOnce)
     EXPECT_EQ(pacer.take(Start, 1'000'000), 1'000'000u);
     EXPECT_EQ(pacer.take(Start, 7), 7u);
     EXPECT_EQ(fromStart(pacer.nextAt()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Tokens granted for questions that had nothing to ask yet go back to the bucket.
+TEST(RatePacer, TokensGivenBackServeTheNextQuestions)
+{
+    RatePacer pacer(1, Start);
+    ASSERT_EQ(pacer.take(Start, 1), 1u);
+    pacer.giveBack(1);
+    EXPECT_EQ(pacer.take(Start + 1ms, 1), 1u);
+    EXPECT_EQ(pacer.take(Start + 2ms, 1), 0u);
 }
 
 } // namespace
