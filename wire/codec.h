@@ -97,7 +97,8 @@ uint16_t buildQuestion(uint8_t* buffer, uint16_t bufferSize, uint16_t identifier
 // (`questionLength` bytes, as buildQuestion made it) by RFC 5452 section 9.1: the same ID,
 // QR set, and the question repeated (one entry: the name in any case, the type and the
 // class); or, without a question section, a reply that reports an error (a server that
-// cannot parse a question may not repeat it). Reads no byte beyond either length.
+// cannot parse a question, or refuses it, may not repeat it: a REFUSED for a class the
+// server holds nothing of comes so). Reads no byte beyond either length.
 bool repliesToQuestion(const uint8_t* question, uint16_t questionLength, const uint8_t* reply,
                        uint16_t replyLength);
 
