@@ -71,6 +71,8 @@ public:
     std::chrono::steady_clock::time_point waitFrom() const { return m_waitFrom; }
     std::chrono::steady_clock::duration tryWait() const;
     std::chrono::steady_clock::time_point started() const { return m_started; }
+    // The pool of a pooled question; null otherwise.
+    UdpPool* pool() const { return m_pool; }
 
     QueryRequest& request;
     uint16_t identifier; // the question's DNS ID (a fresh one over TCP)
@@ -437,16 +439,6 @@ UdpPool* QueryEngine::poolFor(const QueryServer& server)
             return pool.get();
         }
     }
-    // A front end that moves from server to server keeps the pools of the few it asked
-    // last, with what they learnt of their round trips.
-    if (m_pools.size() >= MaxPools) {
-        const auto idle =
-            std::find_if(m_pools.begin(), m_pools.end(),
-                         [](const std::unique_ptr<UdpPool>& pool) { return pool->idle(); });
-        if (idle != m_pools.end()) {
-            m_pools.erase(idle);
-        }
-    }
     UdpPool* pool = new (std::nothrow) UdpPool(server);
     if (pool != nullptr) {
         m_pools.emplace_back(pool);
@@ -457,7 +449,7 @@ UdpPool* QueryEngine::poolFor(const QueryServer& server)
 void QueryEngine::enlist(NameQuery& query, int8_t list)
 {
     delist(query);
-    TimedList& into = m_timed[std::size_t(list)];
+    UdpPool::TimedQuestions& into = query.pool()->timed[std::size_t(list)];
     query.timedList = list;
     query.timedPrevious = into.last;
     query.timedNext = nullptr;
@@ -471,7 +463,7 @@ void QueryEngine::delist(NameQuery& query)
     if (!query.timed()) {
         return;
     }
-    TimedList& from = m_timed[std::size_t(query.timedList)];
+    UdpPool::TimedQuestions& from = query.pool()->timed[std::size_t(query.timedList)];
     (query.timedPrevious != nullptr ? query.timedPrevious->timedNext : from.first) =
         query.timedNext;
     (query.timedNext != nullptr ? query.timedNext->timedPrevious : from.last) = query.timedPrevious;
@@ -483,7 +475,7 @@ void QueryEngine::delist(NameQuery& query)
 void QueryEngine::retryTick()
 {
     // Completions run inside each step and may submit questions, or make pools: every walk
-    // reads its list afresh after each call.
+    // reads its list afresh after each call, and no pool is given up until the tick ends.
     for (std::size_t i = 0; i < m_pools.size(); ++i) {
         m_pools[i]->deliverFailures();
     }
@@ -511,17 +503,26 @@ void QueryEngine::retryTick()
     }
     // Each list is in the order its tries went out, and its tries wait alike: the first
     // whose wait has not passed ends the walk of its list. A question sent again joins
-    // the next list, waiting from now.
-    for (TimedList& list : m_timed) {
-        while (NameQuery* query = list.first) {
-            if (now - query->waitFrom() < query->tryWait()) {
-                break;
+    // the next list, waiting from now. Pools made meanwhile are walked too.
+    for (std::size_t i = 0; i < m_pools.size(); ++i) {
+        for (UdpPool::TimedQuestions& list : m_pools[i]->timed) {
+            while (NameQuery* query = list.first) {
+                if (now - query->waitFrom() < query->tryWait()) {
+                    break;
+                }
+                query->tryTimedOut(now);
             }
-            query->tryTimedOut(now);
         }
     }
     for (std::size_t i = 0; i < m_pools.size(); ++i) {
         m_pools[i]->sweep();
+    }
+    // A front end that moves from server to server keeps the pools of the few it asked
+    // last, with what they learnt of their round trips. A pool goes only here, where no
+    // call of one of its own runs: a completion inside its socket's notification may be
+    // the one that asks a new server.
+    for (auto pool = m_pools.begin(); m_pools.size() > MaxPools && pool != m_pools.end();) {
+        pool = (*pool)->idle() ? m_pools.erase(pool) : pool + 1;
     }
 }
 
@@ -541,9 +542,11 @@ std::chrono::steady_clock::duration QueryEngine::untilRetryTick() const
     }
     // The heads of the lists are the tries that end first; the oldest timed question's
     // bound, the bound that ends first.
-    for (const TimedList& list : m_timed) {
-        if (list.first != nullptr) {
-            until = std::min(until, list.first->waitFrom() + list.first->tryWait() - now);
+    for (const std::unique_ptr<UdpPool>& pool : m_pools) {
+        for (const UdpPool::TimedQuestions& list : pool->timed) {
+            if (list.first != nullptr) {
+                until = std::min(until, list.first->waitFrom() + list.first->tryWait() - now);
+            }
         }
     }
     for (const NameQuery* query = m_first; query != nullptr; query = query->next) {

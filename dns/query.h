@@ -175,8 +175,8 @@ private:
     std::chrono::steady_clock::time_point now() const;
     // The pool of `server` (its address and port), made when none is; null without memory.
     UdpPool* poolFor(const QueryServer& server);
-    // Puts the question on the timed list `list` (its latest try's number less one), at
-    // the end; takes it off its list.
+    // Puts the question on its pool's timed list `list` (its latest try's number less one),
+    // at the end; takes it off its list.
     void enlist(NameQuery& query, int8_t list);
     void delist(NameQuery& query);
 
@@ -195,14 +195,9 @@ private:
         SpareBlock* next;
     };
     SpareBlock* m_spareBlocks = nullptr;
-    // The pools of the servers that pooled questions went to, the most MaxPools.
+    // The pools of the servers that pooled questions went to; beyond MaxPools, those idle
+    // go at the end of a tick.
     static constexpr std::size_t MaxPools = 8;
     std::vector<std::unique_ptr<UdpPool>> m_pools;
-    // The pooled questions by their latest try, each list in the order its tries went out.
-    struct TimedList {
-        NameQuery* first = nullptr;
-        NameQuery* last = nullptr;
-    };
-    std::array<TimedList, MaxTries> m_timed{};
-    uint32_t m_timedCount = 0;
+    uint32_t m_timedCount = 0; // the pooled questions on their pools' timed lists
 };

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "core/settings.h"
 #include "dns/exchange.h"
 #include "dns/retrytiming.h"
 #include "wire/codec.h"
 
+class NameQuery;
 class PoolSocket;
 class PooledExchange;
 
@@ -71,6 +74,16 @@ public:
     uint64_t dropped() const { return m_dropped; }
     // The sockets the pool holds open now.
     std::size_t sockets() const { return m_sockets.size(); }
+
+    // The engine's lists of the pool's questions by their latest try (the list of try k+1
+    // holds those whose latest try is the k+1st), each in the order its tries went out:
+    // the tries of one server wait alike, so the first of a list is the first whose wait
+    // ends.
+    struct TimedQuestions {
+        NameQuery* first = nullptr;
+        NameQuery* last = nullptr;
+    };
+    std::array<TimedQuestions, MaxTries> timed{};
 
 private:
     friend class PoolSocket;

@@ -295,3 +295,32 @@ TEST_F(PooledEngineTest, ManyQuestionsShareAFewSocketsThatRetireAfterAWhile)
 }
 
 } // namespace
+
+namespace {
+
+// Each server's tries wait by its own round trips: a question to a slow or new server
+// holds back no retry of a fast one.
+TEST_F(PooledEngineTest, EachServersTriesWaitByItsOwnRoundTrips)
+{
+    useEngine(pooled(3), {.now = scriptedNow});
+    Responder fast{"127.0.0.1"};
+    const QueryServer fastServer = serverAt(fast.bound());
+    // The fast server answers in 10 ms once: its retries come after 30 ms.
+    fast.script = [&fast](const Datagram& question) {
+        advanceScriptedClock(10ms);
+        fast.reply(question, answerTo(question.data));
+    };
+    ask("sample.example", 1, &fastServer);
+    ASSERT_TRUE(pumpUntil([&] { return completions.size() == 1; }));
+    fast.script = nullptr;
+    // The fixture's server has answered nothing yet (0.4 s), and is asked first.
+    ask("new.example");
+    ask("fast.example", 1, &fastServer);
+    ASSERT_TRUE(
+        pumpUntil([&] { return fast.received.size() == 2 && responder.received.size() == 1; }));
+    advance(30ms);
+    EXPECT_EQ(fast.received.size(), 3u) << "the fast server's retry waited for the other's";
+    EXPECT_EQ(responder.received.size(), 1u);
+}
+
+} // namespace
