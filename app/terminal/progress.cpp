@@ -15,7 +15,9 @@ void Progress::update(std::size_t answered, std::size_t failed,
                       std::chrono::steady_clock::time_point now)
 {
     const bool last = m_total && answered >= *m_total;
-    if (!m_shown || (m_visible && !last && now - m_drawnAt < RedrawInterval)) {
+    const bool same = m_visible && answered == m_drawnAnswered && failed == m_drawnFailed &&
+                      m_total == m_drawnTotal;
+    if (!m_shown || same || (m_visible && !last && now - m_drawnAt < RedrawInterval)) {
         return;
     }
     if (m_total) {
@@ -26,6 +28,9 @@ void Progress::update(std::size_t answered, std::size_t failed,
     std::fflush(m_err);
     m_visible = true;
     m_drawnAt = now;
+    m_drawnAnswered = answered;
+    m_drawnFailed = failed;
+    m_drawnTotal = m_total;
 }
 
 void Progress::erase()

@@ -31,5 +31,9 @@ private:
     const bool m_shown;
     std::optional<std::size_t> m_total;
     bool m_visible = false;
+    // What the count on the line shows, which is not drawn again unchanged.
     std::chrono::steady_clock::time_point m_drawnAt{};
+    std::size_t m_drawnAnswered = 0;
+    std::size_t m_drawnFailed = 0;
+    std::optional<std::size_t> m_drawnTotal;
 };

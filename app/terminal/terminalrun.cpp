@@ -432,6 +432,9 @@ bool TerminalSession::nextQuestion(AskedQuestion& asked)
     }
     m_allRead = true;
     m_progress->setTotal(m_sent);
+    // The count with its total, at once when every question has already completed: the
+    // last completion could not say it was the last.
+    m_progress->update(m_answered, m_failed, std::chrono::steady_clock::now());
     return false;
 }
 

@@ -31,6 +31,7 @@ const Step Steps[] = {
     {Step::Erase, 0, 0, 0, ""},                                  // once only
     {Step::Update, 2, 1, 160, "\r2/3 answered, 1 failed\033[K"}, // erased: drawn again at once
     {Step::Update, 3, 1, 161, "\r3/3 answered, 1 failed\033[K"}, // the last is always drawn
+    {Step::Update, 3, 1, 300, ""},                               // ...once: it shows already
     {Step::Erase, 0, 0, 0, "\r\033[K"},
 };
 
