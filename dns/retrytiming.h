@@ -52,7 +52,7 @@ public:
     // the question ends unanswered when it is the `last`.
     Duration waitOf(uint16_t k, bool last) const;
 
-    bool sampled() const { return m_sampled; }
+    // The smoothed round trip (SRTT).
     Duration smoothed() const { return m_smoothed; }
 
 private:

@@ -72,8 +72,6 @@ public:
     bool idle() const { return m_live == 0; }
     // The datagrams the system dropped for want of room in a socket's receive buffer.
     uint64_t dropped() const { return m_dropped; }
-    // The sockets the pool holds open now.
-    std::size_t sockets() const { return m_sockets.size(); }
 
     // The engine's lists of the pool's questions by their latest try (the list of try k+1
     // holds those whose latest try is the k+1st), each in the order its tries went out:
