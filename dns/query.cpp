@@ -44,7 +44,7 @@ void completeUnserved(QueryRequest& request)
 // One question in flight: its exchange with the server over UDP and, when the reply says
 // the answer did not fit, its exchange over TCP with the server that said so. Made and
 // ended by its engine alone. A pooled question's UDP exchange goes through the engine's
-// pool for its server, and the engine times its tries: it is on the engine's list of the
+// pool for its server, and the engine times its tries: it is on its pool's list of the
 // questions whose latest try is the same, in the order they were sent.
 class NameQuery final : private ExchangeClient {
 public:
@@ -66,10 +66,9 @@ public:
     void tryTimedOut(std::chrono::steady_clock::time_point now);
     // Ends the question unanswered (Timeout): its bound has passed.
     void endUnanswered();
-    // When the wait of the latest try began (when it went out, or when its last wait
-    // was extended), and how long it lasts.
-    std::chrono::steady_clock::time_point waitFrom() const { return m_waitFrom; }
-    std::chrono::steady_clock::duration tryWait() const;
+    // When the wait of the latest try ends: it began when the try went out, or when the
+    // last try's wait was extended.
+    std::chrono::steady_clock::time_point waitEnds() const { return m_waitFrom + tryWait(); }
     std::chrono::steady_clock::time_point started() const { return m_started; }
     // The pool of a pooled question; null otherwise.
     UdpPool* pool() const { return m_pool; }
@@ -78,7 +77,7 @@ public:
     uint16_t identifier; // the question's DNS ID (a fresh one over TCP)
     NameQuery* previous = nullptr;
     NameQuery* next = nullptr;
-    // The engine's list of timed questions this one is on (its latest try's number less
+    // Its pool's list of timed questions this one is on (its latest try's number less
     // one), -1 for none, and its neighbours there.
     int8_t timedList = -1;
     NameQuery* timedPrevious = nullptr;
@@ -97,6 +96,8 @@ private:
     // Sends the pooled question again, saying why in a note: its try number `m_tries`
     // after the one that went out last.
     void sendAgain(const std::string& why);
+    // How long the latest try waits for its reply.
+    std::chrono::steady_clock::duration tryWait() const;
     // Reports the answer to the request, then ends the question.
     void finish(QueryAnswer& answer);
 
@@ -488,18 +489,10 @@ void QueryEngine::retryTick()
         }
     }
     const auto now = this->now();
-    const std::chrono::seconds bound(m_limits.seconds);
-    // The bound of the whole question, oldest first; the questions in flight are in the
-    // order they started.
-    for (NameQuery* query = m_first; query != nullptr;) {
-        if (!query->timed()) {
-            query = query->next;
-        } else if (now - query->started() >= bound) {
-            query->endUnanswered();
-            query = m_first;
-        } else {
-            break;
-        }
+    // The bound of the whole question, oldest first.
+    for (NameQuery* oldest = oldestTimed(); oldest != nullptr && boundEnds(*oldest) <= now;
+         oldest = oldestTimed()) {
+        oldest->endUnanswered();
     }
     // Each list is in the order its tries went out, and its tries wait alike: the first
     // whose wait has not passed ends the walk of its list. A question sent again joins
@@ -507,7 +500,7 @@ void QueryEngine::retryTick()
     for (std::size_t i = 0; i < m_pools.size(); ++i) {
         for (UdpPool::TimedQuestions& list : m_pools[i]->timed) {
             while (NameQuery* query = list.first) {
-                if (now - query->waitFrom() < query->tryWait()) {
+                if (now < query->waitEnds()) {
                     break;
                 }
                 query->tryTimedOut(now);
@@ -524,6 +517,22 @@ void QueryEngine::retryTick()
     for (auto pool = m_pools.begin(); m_pools.size() > MaxPools && pool != m_pools.end();) {
         pool = (*pool)->idle() ? m_pools.erase(pool) : pool + 1;
     }
+}
+
+NameQuery* QueryEngine::oldestTimed() const
+{
+    // The questions in flight are in the order they started.
+    for (NameQuery* query = m_first; query != nullptr; query = query->next) {
+        if (query->timed()) {
+            return query;
+        }
+    }
+    return nullptr;
+}
+
+std::chrono::steady_clock::time_point QueryEngine::boundEnds(const NameQuery& query) const
+{
+    return query.started() + std::chrono::seconds(m_limits.seconds);
 }
 
 bool QueryEngine::needsRetryTicks() const
@@ -545,16 +554,12 @@ std::chrono::steady_clock::duration QueryEngine::untilRetryTick() const
     for (const std::unique_ptr<UdpPool>& pool : m_pools) {
         for (const UdpPool::TimedQuestions& list : pool->timed) {
             if (list.first != nullptr) {
-                until = std::min(until, list.first->waitFrom() + list.first->tryWait() - now);
+                until = std::min(until, list.first->waitEnds() - now);
             }
         }
     }
-    for (const NameQuery* query = m_first; query != nullptr; query = query->next) {
-        if (query->timed()) {
-            until =
-                std::min(until, query->started() + std::chrono::seconds(m_limits.seconds) - now);
-            break;
-        }
+    if (const NameQuery* oldest = oldestTimed()) {
+        until = std::min(until, boundEnds(*oldest) - now);
     }
     return std::max(until, std::chrono::steady_clock::duration::zero());
 }

@@ -179,6 +179,10 @@ private:
     // at the end; takes it off its list.
     void enlist(NameQuery& query, int8_t list);
     void delist(NameQuery& query);
+    // The oldest pooled question in flight, whose bound ends first; null for none.
+    NameQuery* oldestTimed() const;
+    // When the bound of the whole question ends: seconds after it started.
+    std::chrono::steady_clock::time_point boundEnds(const NameQuery& query) const;
 
     EngineLimits m_limits;
     const EngineSeams m_seams;
